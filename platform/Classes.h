@@ -2,6 +2,7 @@
 // with ownership, and ordered string lists.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,11 @@ public:
 
     // Called once after the component's stored settings have been applied.
     virtual void Loaded() {}
+
+    // Where a component that is not a control sits on its owner's design;
+    // stored as Left and Top, no effect at run time.
+    std::int32_t DesignLeft = 0;
+    std::int32_t DesignTop = 0;
 
 private:
     void RemoveComponent(TComponent* C);

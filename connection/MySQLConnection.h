@@ -1,0 +1,107 @@
+// The connection component: settings, login and the four catalogue listings.
+#pragma once
+
+#include "platform/Classes.h"
+#include "platform/Properties.h"
+
+#include <cstdint>
+#include <memory>
+
+enum TMySQLversion : std::uint8_t { mySQLver323, mySQLver40, mySQLver41, mySQLver50 };
+enum TmyConnectionType : std::uint8_t { myDirectConnection, myEmbeddedServer };
+
+// What a direct client/server connection needs.
+class TMySQLDirectConnect : public TPersistent {
+public:
+    String LibraryName = "libmysql.dll";
+    String UserName = "root";
+    String UserPassword; // supplied at run time; never stored
+    String Host = "127.0.0.1";
+    std::uint32_t Port = 3306;
+    std::uint32_t TimeOut = 30; // connect timeout, seconds
+
+    // Copies everything but TimeOut from a TMySQLDirectConnect.
+    void Assign(const TPersistent* Source) override;
+    std::string_view ClassName() const override { return "TMySQLDirectConnect"; }
+    TPropTable Published() const override;
+};
+
+// Settings of the embedded-server mode; held, copied and stored only.
+class TMyEmbeddedServer : public TPersistent {
+public:
+    String LibraryName = "libmysqld.dll";
+    String DataPath;
+    String LanguagePath;
+    bool Usebdb = false;
+    bool UseInnodb = false;
+
+    void Assign(const TPersistent* Source) override;
+    std::string_view ClassName() const override { return "TMyEmbeddedServer"; }
+    TPropTable Published() const override;
+};
+
+// The two option groups. Each is owned and lives as long as this object;
+// writing a group copies into it and never replaces it.
+class TMySQLServerOption : public TPersistent {
+public:
+    TMySQLDirectConnect* DirectConnection() const { return FDirectConnection.get(); }
+    TMyEmbeddedServer* EmbeddedServer() const { return FEmbeddedServer.get(); }
+    void SetDirectConnection(const TPersistent* Value) { FDirectConnection->Assign(Value); }
+    void SetEmbeddedServer(const TPersistent* Value) { FEmbeddedServer->Assign(Value); }
+
+    void Assign(const TPersistent* Source) override;
+    std::string_view ClassName() const override { return "TMySQLServerOption"; }
+    TPropTable Published() const override;
+
+private:
+    std::unique_ptr<TMySQLDirectConnect> FDirectConnection = std::make_unique<TMySQLDirectConnect>();
+    std::unique_ptr<TMyEmbeddedServer> FEmbeddedServer = std::make_unique<TMyEmbeddedServer>();
+};
+
+class TMySQLConnection : public TComponent {
+public:
+    explicit TMySQLConnection(TComponent* AOwner);
+    // Closes the client handle, if one is held, and pauses 500 ms.
+    ~TMySQLConnection() override;
+
+    TmyConnectionType ConnectionType = myDirectConnection;
+    String LibraryPath = "c:\\mysql\\bin";
+    TMySQLversion MySQLversion = mySQLver323;
+
+    TMySQLServerOption* ServerOption() const { return FServerOption.get(); }
+    void SetServerOption(const TPersistent* Value) { FServerOption->Assign(Value); }
+    bool Connected() const { return FConnected; }
+
+    // Loads the client library, obtains a client handle, sets the connect
+    // timeout and logs in. True on a successful login; once connected it
+    // does nothing more and stays connected.
+    bool Connect();
+
+    // Each listing sends one statement and appends one name per row of the
+    // result to List, in the server's order; on any failure it returns with
+    // the names appended so far (normally none). List is never cleared.
+    void ListDatabases(TStrings* List);
+    void ListTables(const String& Database, TStrings* List);
+    void ListColumns(const String& Database, const String& Table, TStrings* List);
+    void ListIndexes(const String& Database, const String& Table, TStrings* List);
+
+    std::string_view ClassName() const override { return "TMySQLConnection"; }
+    TPropTable Published() const override;
+
+private:
+    String LibraryFile(const String& LibraryName) const;
+    bool LogIn(const TMySQLDirectConnect& Direct);
+    void List(const String& Statement, int Column, TStrings* List);
+
+    void* FClientHandle = nullptr;
+    std::unique_ptr<TMySQLServerOption> FServerOption = std::make_unique<TMySQLServerOption>();
+    bool FConnected = false;
+};
+
+// A name between backquotes with every backquote in it doubled.
+String QuotedIdentifier(const String& Name);
+
+// The statements the listings send.
+String ShowTablesStatement(const String& Database);
+String ShowColumnsStatement(const String& Database, const String& Table);
+String ShowIndexStatement(const String& Database, const String& Table);

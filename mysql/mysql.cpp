@@ -1,0 +1,79 @@
+#include "mysql/mysql.h"
+
+#include "mysql/LibraryLoader.h"
+
+HMODULE ClientLibHandle = nullptr;
+TClientLibStatus ClientLibStatus = clsNotLoaded;
+
+namespace clientlib {
+#define CLIENT_ENTRY(Ret, Name, Params) T##Name Name = nullptr;
+#include "mysql/EntryPoints.inc"
+}  // namespace clientlib
+
+namespace {
+
+const char* const DefaultFileName = "libmysql.dll";
+
+TLibraryLoader Loader = PlatformLibraryLoader;
+
+// Stores the library's export named Name in Slot, null included. A miss
+// makes the whole load incomplete, but the pass goes on.
+template <class TSlot>
+void BindEntryPoint(TSlot& Slot, const char* Name)
+{
+    Slot = reinterpret_cast<TSlot>(Loader.Symbol(ClientLibHandle, Name));
+    if (!Slot)
+        ClientLibStatus = clsEntryMissing;
+}
+
+void BindEntryPoints()
+{
+#define CLIENT_ENTRY(Ret, Name, Params) BindEntryPoint(clientlib::Name, #Name);
+#include "mysql/EntryPoints.inc"
+}
+
+// Unloads the library at process exit. Its destructor runs after main has
+// returned, so after the window, whose connection component closes its
+// client handle inside the library, has been destroyed.
+struct TClientLibFinaliser {
+    TClientLibFinaliser() = default;
+    TClientLibFinaliser(const TClientLibFinaliser&) = delete;
+    TClientLibFinaliser& operator=(const TClientLibFinaliser&) = delete;
+    ~TClientLibFinaliser() { FreeClientLibrary(); }
+} ClientLibFinaliser;
+
+}  // namespace
+
+void SetClientLibLoader(const TLibraryLoader& NewLoader)
+{
+    Loader = NewLoader;
+}
+
+TClientLibStatus LoadClientLibrary(const String& Path, HMODULE& Handle)
+{
+    if (ClientLibHandle) {
+        Handle = ClientLibHandle;
+        return ClientLibStatus = clsReady;
+    }
+    const String File = Path.empty() ? DefaultFileName : Path;
+    if (Loader.Exists(File))
+        ClientLibHandle = Loader.Load(File);
+    if (!ClientLibHandle)
+        return ClientLibStatus = clsNotFound;
+    Handle = ClientLibHandle;
+    ClientLibStatus = clsReady;
+    BindEntryPoints();
+    return ClientLibStatus;
+}
+
+void FreeClientLibrary()
+{
+    if (ClientLibHandle) {
+        Loader.Free(ClientLibHandle);
+        // The addresses died with the library: a null slot is an unbound one.
+#define CLIENT_ENTRY(Ret, Name, Params) clientlib::Name = nullptr;
+#include "mysql/EntryPoints.inc"
+    }
+    ClientLibHandle = nullptr;
+    ClientLibStatus = clsNotLoaded;
+}

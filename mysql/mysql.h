@@ -1,0 +1,52 @@
+// The binding of the MySQL C client library. The library is not linked: it
+// is loaded at run time from a path, and each of its entry points is looked
+// up by name into a slot of its own (the list is in EntryPoints.inc).
+//
+// Callers call through the slots, e.g. clientlib::mysql_init(nullptr), and
+// only when the slot is non-null; a null slot means that entry point is not
+// bound. The state is process-wide, used from the one GUI thread only.
+//
+// The library is unloaded once, at process exit, after main has returned
+// (see FreeClientLibrary). Every object that calls into the library, above
+// all the main window with its connection component, must therefore have
+// been destroyed before main returns.
+#pragma once
+
+#include <cstdint>
+
+#include "mysql/ClientTypes.h"
+#include "platform/Classes.h"
+#include "platform/Loader.h"
+
+enum TClientLibStatus : std::uint8_t {
+    clsNotLoaded,     // nothing loaded: at start and after unloading
+    clsNotFound,      // no file at the path, or the loader refused it
+    clsEntryMissing,  // loaded, but at least one name was not found
+    clsReady,         // loaded with every name; also any load after that
+};
+
+// The module handle of the loaded library; null while none is loaded.
+extern HMODULE ClientLibHandle;
+// The outcome of the last load or unload.
+extern TClientLibStatus ClientLibStatus;
+
+// Loads the library at Path ("libmysql.dll" when empty) and binds every
+// entry point. Handle is written when the result is clsReady or
+// clsEntryMissing and left as it was on clsNotFound. Once a library is
+// loaded, every later call returns clsReady and its handle, and looks at
+// nothing else.
+TClientLibStatus LoadClientLibrary(const String& Path, HMODULE& Handle);
+
+// Releases the loaded library, if any, clears every slot and resets the
+// state to clsNotLoaded. The program does not call this itself: it runs at
+// process exit, after main has returned.
+void FreeClientLibrary();
+
+// One slot per entry point, typed after its prototype: the pointer type is
+// clientlib::T<name>, the slot clientlib::<name>. All null at start.
+namespace clientlib {
+#define CLIENT_ENTRY(Ret, Name, Params) using T##Name = Ret(*) Params;
+#include "mysql/EntryPoints.inc"
+#define CLIENT_ENTRY(Ret, Name, Params) extern T##Name Name;
+#include "mysql/EntryPoints.inc"
+}  // namespace clientlib

@@ -1,0 +1,240 @@
+// Connect and the listings against the scripted fixture client library:
+// exact statements, arguments and call order, and a failure at each step.
+#include "tests/fixture/FixtureClient.h"
+#include "connection/MySQLConnection.h"
+#include "mysql/mysql.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::filesystem::path kFixture = FIXTURE_CLIENT_LIBRARY;
+
+Lines SplitLines(const std::string& Text)
+{
+    Lines Result;
+    std::size_t Start = 0;
+    for (std::size_t End; (End = Text.find('\n', Start)) != std::string::npos; Start = End + 1)
+        Result.push_back(Text.substr(Start, End - Start));
+    return Result;
+}
+
+class ConnectionFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Connection = std::make_unique<TMySQLConnection>(nullptr);
+        UseLibrary(kFixture.parent_path().string(), kFixture.filename().string());
+    }
+
+    void TearDown() override
+    {
+        Connection.reset();
+        FreeClientLibrary();
+    }
+
+    void UseLibrary(const std::string& Dir, const std::string& Name)
+    {
+        Connection->LibraryPath = Dir;
+        Connection->ServerOption()->DirectConnection()->LibraryName = Name;
+    }
+
+    // Loads the fixture before any Connect, with an empty script and log.
+    static void LoadFixture()
+    {
+        HMODULE Module = nullptr;
+        ASSERT_EQ(LoadClientLibrary(kFixture.string(), Module), clsReady);
+        Fixture().Reset();
+    }
+
+    // Connects and starts a fresh log, so a test sees only its own calls.
+    void ConnectAndReset()
+    {
+        ASSERT_TRUE(Connection->Connect());
+        Fixture().Reset();
+    }
+
+    static TFixtureClient Fixture() { return TFixtureClient(ClientLibHandle); }
+    static Lines Calls() { return SplitLines(Fixture().Log()); }
+    static std::string LastQuery()
+    {
+        const char* Q = Fixture().LastQuery();
+        return Q ? Q : "";
+    }
+
+    std::unique_ptr<TMySQLConnection> Connection;
+};
+
+TEST_F(ConnectionFixture, ConnectSendsTheSettingsInOrderThenNothingMore)
+{
+    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+    Direct.TimeOut = 4294967295u;
+    Direct.Port = 0;
+    EXPECT_TRUE(Connection->Connect());
+    EXPECT_TRUE(Connection->Connected());
+    EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,4294967295)",
+                                           "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,0,null,0)"}));
+
+    Fixture().Reset();
+    Connection->Connect();
+    EXPECT_TRUE(Connection->Connected());
+    EXPECT_EQ(Fixture().Log(), "");
+}
+
+struct FailingStep {
+    const char* Entry;
+    Lines Calls;
+};
+
+class ConnectFailsAt : public ConnectionFixture, public testing::WithParamInterface<FailingStep> {};
+
+TEST_P(ConnectFailsAt, StopsThereAndTheNextAttemptStartsAfresh)
+{
+    LoadFixture();
+    Fixture().Fail(GetParam().Entry);
+
+    EXPECT_FALSE(Connection->Connect());
+    EXPECT_FALSE(Connection->Connected());
+    EXPECT_EQ(Calls(), GetParam().Calls);
+
+    // Once the fault is gone, a new attempt gets a new handle and logs in;
+    // a handle left from the failed attempt is closed first.
+    Fixture().Reset();
+    EXPECT_TRUE(Connection->Connect());
+    const Lines Again = Calls();
+    const bool HeldHandle = std::string(GetParam().Entry) != "mysql_init";
+    EXPECT_EQ(Again.front(), HeldHandle ? "mysql_close(H1)" : "mysql_init(null)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, ConnectFailsAt,
+    testing::Values(FailingStep{"mysql_init", {"mysql_init(null)"}},
+                    FailingStep{"mysql_options", {"mysql_init(null)", "mysql_options(H1,0,30)"}},
+                    FailingStep{"mysql_real_connect",
+                                {"mysql_init(null)", "mysql_options(H1,0,30)",
+                                 "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)"}}),
+    [](const auto& Info) { return std::string(Info.param.Entry); });
+
+TEST_F(ConnectionFixture, MissingLibraryFailsUntilThePathIsCorrected)
+{
+    Connection->LibraryPath = (kFixture.parent_path() / "no-such-dir").string();
+    EXPECT_FALSE(Connection->Connect());
+    EXPECT_FALSE(Connection->Connected());
+    EXPECT_EQ(ClientLibHandle, nullptr);
+
+    Connection->LibraryPath = kFixture.parent_path().string() + "/";
+    EXPECT_TRUE(Connection->Connect());
+}
+
+TEST_F(ConnectionFixture, EmbeddedModeLoadsNothing)
+{
+    Connection->ConnectionType = myEmbeddedServer;
+    EXPECT_FALSE(Connection->Connect());
+    EXPECT_EQ(ClientLibHandle, nullptr);
+}
+
+struct Listing {
+    const char* Name;
+    std::function<void(TMySQLConnection&, TStrings*)> Run;
+    std::string Statement;
+    int Column;
+    std::string Logged = Statement; // as the fixture's log escapes it
+};
+
+class Listings : public ConnectionFixture, public testing::WithParamInterface<Listing> {};
+
+TEST_P(Listings, SendOneStatementAndAppendTheirColumnInServerOrder)
+{
+    ConnectAndReset();
+    Fixture().AddRow({"a0", "a1", "a2"});
+    Fixture().AddRow({nullptr, nullptr, nullptr});
+    Fixture().AddRow({"c0", "c1", "c2"});
+
+    TStringList List;
+    List.Add("kept");
+    GetParam().Run(*Connection, &List);
+
+    const int C = GetParam().Column;
+    EXPECT_EQ(List.Items(), (Lines{"kept", "a" + std::to_string(C), "", "c" + std::to_string(C)}));
+    EXPECT_EQ(LastQuery(), GetParam().Statement);
+    EXPECT_EQ(Calls(),
+              (Lines{"mysql_query(H1,\"" + GetParam().Logged + "\")", "mysql_store_result(H1)",
+                     "mysql_fetch_row(R1)", "mysql_fetch_row(R1)", "mysql_fetch_row(R1)",
+                     "mysql_fetch_row(R1)", "mysql_free_result(R1)"}));
+}
+
+TEST_P(Listings, LeaveTheListAsItWasWhenRefused)
+{
+    ConnectAndReset();
+    Fixture().AddRow({"a", "b", "c"});
+    for (const char* Entry : {"mysql_query", "mysql_store_result"}) {
+        Fixture().Reset();
+        Fixture().AddRow({"a", "b", "c"});
+        Fixture().Fail(Entry);
+        TStringList List;
+        List.Add("kept");
+        GetParam().Run(*Connection, &List);
+        EXPECT_EQ(List.Items(), Lines{"kept"}) << Entry;
+        EXPECT_EQ(Fixture().Log().find("mysql_free_result"), std::string::npos) << Entry;
+    }
+}
+
+TEST_P(Listings, SendNothingWithoutAHandleOrAList)
+{
+    TStringList List;
+    GetParam().Run(*Connection, &List); // never connected: no handle
+    ConnectAndReset();
+    GetParam().Run(*Connection, nullptr);
+    EXPECT_EQ(Fixture().Log(), "");
+    EXPECT_EQ(List.Count(), 0);
+}
+
+const char* kOdd = "a`b c-d.e``";
+
+INSTANTIATE_TEST_SUITE_P(
+    All, Listings,
+    testing::Values(
+        Listing{"Databases", [](TMySQLConnection& C, TStrings* L) { C.ListDatabases(L); }, "SHOW DATABASES;", 0},
+        Listing{"Tables", [](TMySQLConnection& C, TStrings* L) { C.ListTables(kOdd, L); },
+                "SHOW TABLES FROM `a``b c-d.e`````;", 0},
+        Listing{"Columns", [](TMySQLConnection& C, TStrings* L) { C.ListColumns("db", "t`", L); },
+                "SHOW COLUMNS FROM `t``` FROM `db`;", 0},
+        Listing{"Indexes", [](TMySQLConnection& C, TStrings* L) { C.ListIndexes("", "\xff\xfe", L); },
+                "SHOW INDEX FROM `\xff\xfe` FROM ``;", 2, "SHOW INDEX FROM `\\xFF\\xFE` FROM ``;"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(QuotedIdentifier, DoublesBackquotesAndChangesNothingElse)
+{
+    EXPECT_EQ(QuotedIdentifier(""), "``");
+    EXPECT_EQ(QuotedIdentifier("`"), "````");
+    EXPECT_EQ(QuotedIdentifier(" Ab'\"\\;\n\xc3\xa9 "), "` Ab'\"\\;\n\xc3\xa9 `");
+    EXPECT_EQ(QuotedIdentifier("`; DROP DATABASE x; --"), "```; DROP DATABASE x; --`");
+}
+
+double SecondsToDestroy(std::unique_ptr<TMySQLConnection>& C)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    C.reset();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+TEST_F(ConnectionFixture, DestroyClosesAHeldHandleAndPauses)
+{
+    EXPECT_LT(SecondsToDestroy(Connection), 0.4); // never connected: no pause
+
+    Connection = std::make_unique<TMySQLConnection>(nullptr);
+    UseLibrary(kFixture.parent_path().string(), kFixture.filename().string());
+    LoadFixture();
+    Fixture().Fail("mysql_real_connect");
+    EXPECT_FALSE(Connection->Connect()); // holds a handle all the same
+    Fixture().Reset();
+    EXPECT_GE(SecondsToDestroy(Connection), 0.5);
+    EXPECT_EQ(Calls(), Lines{"mysql_close(H1)"});
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// Compares, at compile time, the types of the slots that the program calls
+// with the prototypes in the installed client library's header. The binding
+// declares its own types; a difference here fails the build.
+#include CLIENT_HEADER
+
+#include <type_traits>
+
+#include "mysql/mysql.h"
+
+namespace {
+
+// The header's type for each of the binding's own types.
+template <class T>
+struct TInHeader {
+    using Type = T;
+};
+template <>
+struct TInHeader<clientlib::MYSQL*> {
+    using Type = ::MYSQL*;
+};
+template <>
+struct TInHeader<clientlib::MYSQL_RES*> {
+    using Type = ::MYSQL_RES*;
+};
+template <>
+struct TInHeader<clientlib::mysql_option> {
+    using Type = ::mysql_option;
+};
+template <class TResult, class... TArgs>
+struct TInHeader<TResult (*)(TArgs...)> {
+    using Type = typename TInHeader<TResult>::Type (*)(typename TInHeader<TArgs>::Type...);
+};
+
+#define EXPECT_SAME_AS_HEADER(Name)                                                      \
+    static_assert(std::is_same_v<TInHeader<clientlib::T##Name>::Type, decltype(&::Name)>, \
+                  #Name " is typed unlike the client header")
+
+EXPECT_SAME_AS_HEADER(mysql_init);
+EXPECT_SAME_AS_HEADER(mysql_options);
+EXPECT_SAME_AS_HEADER(mysql_real_connect);
+EXPECT_SAME_AS_HEADER(mysql_close);
+EXPECT_SAME_AS_HEADER(mysql_query);
+EXPECT_SAME_AS_HEADER(mysql_store_result);
+EXPECT_SAME_AS_HEADER(mysql_fetch_row);
+EXPECT_SAME_AS_HEADER(mysql_free_result);
+
+static_assert(static_cast<int>(clientlib::MYSQL_OPT_CONNECT_TIMEOUT) ==
+              static_cast<int>(::MYSQL_OPT_CONNECT_TIMEOUT));
+static_assert(sizeof(clientlib::mysql_option) == sizeof(::mysql_option));
+
+}  // namespace
