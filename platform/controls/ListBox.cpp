@@ -1,0 +1,95 @@
+#include "platform/controls/ListBox.h"
+
+#include "platform/controls/ListModel.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+// Gives every row the list box's ItemHeight. The view asks only the first
+// row, since all rows are of one size.
+class TItemHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int Height = 0;
+
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QSize Size = QStyledItemDelegate::sizeHint(Option, Index);
+        if (Height > 0)
+            Size.setHeight(Height);
+        return Size;
+    }
+};
+
+namespace {
+
+// The list box's items as a string list; they live in the model.
+class TListBoxStrings : public TStrings {
+public:
+    explicit TListBoxStrings(TListModel& Model) : FModel(Model) {}
+    std::string_view ClassName() const override { return "TListBoxStrings"; }
+    int Count() const override { return FModel.Count(); }
+    const String& Get(int Index) const override { return FModel.Get(Index); }
+    int Add(String S) override { return FModel.Add(std::move(S)); }
+    void Clear() override { FModel.Clear(); }
+
+protected:
+    void SetUpdateState(bool Updating) override { FModel.SetBatching(Updating); }
+
+private:
+    TListModel& FModel;
+};
+
+} // namespace
+
+TListBox::TListBox(TComponent* AOwner)
+    : TControl(AOwner, new QListView),
+      FModel(new TListModel(View())),
+      FHeights(new TItemHeightDelegate(View())),
+      FItems(std::make_unique<TListBoxStrings>(*FModel))
+{
+    QListView* V = View();
+    V->setUniformItemSizes(true);
+    V->setSelectionMode(QAbstractItemView::SingleSelection);
+    V->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    V->setItemDelegate(FHeights);
+    V->setModel(FModel);
+}
+
+TPropTable TListBox::Published() const
+{
+    static constexpr auto Table = accessors::Join(
+        ControlProperties, std::array{accessors::Int32<&TListBox::ItemHeight, &TListBox::SetItemHeight>("ItemHeight")});
+    return Table;
+}
+
+int TListBox::ItemIndex() const
+{
+    const QModelIndexList Selected = View()->selectionModel()->selectedRows();
+    return Selected.isEmpty() ? -1 : Selected.first().row();
+}
+
+void TListBox::SetItemIndex(int Index)
+{
+    const QModelIndex Item = FModel->index(Index);
+    if (Item.isValid())
+        View()->selectionModel()->setCurrentIndex(Item, QItemSelectionModel::ClearAndSelect);
+    else
+        View()->selectionModel()->clear();
+}
+
+int TListBox::ItemHeight() const
+{
+    return FHeights->Height;
+}
+
+void TListBox::SetItemHeight(int Value)
+{
+    FHeights->Height = Value;
+    View()->doItemsLayout();
+}
+
+QListView* TListBox::View() const
+{
+    return static_cast<QListView*>(Widget());
+}

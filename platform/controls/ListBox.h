@@ -1,0 +1,39 @@
+// A list box: one column of items, unsorted, one selected at a time.
+#pragma once
+
+#include "platform/controls/Control.h"
+
+#include <memory>
+
+class QListView;
+class TListModel;
+class TItemHeightDelegate;
+
+class TListBox : public TControl {
+public:
+    explicit TListBox(TComponent* AOwner);
+    std::string_view ClassName() const override { return "TListBox"; }
+    TPropTable Published() const override;
+
+    // Add appends a new last item; items added between BeginUpdate and the
+    // outermost EndUpdate reach the view as one insertion.
+    TStrings& Items() { return *FItems; }
+    const TStrings& Items() const { return *FItems; }
+    void Clear() { FItems->Clear(); }
+
+    // The selected item, -1 when none. Setting an index outside the items
+    // selects none.
+    int ItemIndex() const;
+    void SetItemIndex(int Index);
+
+    // The height of every row in pixels; 0 leaves it to the font.
+    int ItemHeight() const;
+    void SetItemHeight(int Value);
+
+    QListView* View() const;
+
+private:
+    TListModel* FModel;           // owned by the view
+    TItemHeightDelegate* FHeights; // owned by the view
+    std::unique_ptr<TStrings> FItems;
+};

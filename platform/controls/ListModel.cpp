@@ -1,0 +1,47 @@
+#include "platform/controls/ListModel.h"
+
+#include "platform/controls/DisplayText.h"
+
+int TListModel::rowCount(const QModelIndex& Parent) const
+{
+    return Parent.isValid() ? 0 : FShown;
+}
+
+QVariant TListModel::data(const QModelIndex& Index, int Role) const
+{
+    if (Role != Qt::DisplayRole || !checkIndex(Index, CheckIndexOption::IndexIsValid))
+        return {};
+    return DisplayText(FItems[Index.row()]);
+}
+
+int TListModel::Add(String Item)
+{
+    FItems.push_back(std::move(Item));
+    if (!FBatching)
+        AnnounceNew();
+    return Count() - 1;
+}
+
+void TListModel::Clear()
+{
+    beginResetModel();
+    FItems.clear();
+    FShown = 0;
+    endResetModel();
+}
+
+void TListModel::SetBatching(bool Batching)
+{
+    FBatching = Batching;
+    if (!FBatching)
+        AnnounceNew();
+}
+
+void TListModel::AnnounceNew()
+{
+    if (FShown == Count())
+        return;
+    beginInsertRows({}, FShown, Count() - 1);
+    FShown = Count();
+    endInsertRows();
+}

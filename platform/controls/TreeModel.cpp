@@ -1,0 +1,88 @@
+#include "platform/controls/TreeModel.h"
+
+#include "platform/controls/DisplayText.h"
+
+QModelIndex TTreeModel::index(int Row, int Column, const QModelIndex& Parent) const
+{
+    if (Column != 0 || Parent.column() > 0)
+        return {};
+    const TTreeNode& P = NodeOrRoot(Parent);
+    if (Row < 0 || Row >= P.FShown)
+        return {};
+    return createIndex(Row, 0, P.FChildren[Row].get());
+}
+
+QModelIndex TTreeModel::parent(const QModelIndex& Index) const
+{
+    const TTreeNode* Node = NodeAt(Index);
+    return Node ? IndexOf(*Node->FParent) : QModelIndex();
+}
+
+int TTreeModel::rowCount(const QModelIndex& Parent) const
+{
+    return Parent.column() > 0 ? 0 : NodeOrRoot(Parent).FShown;
+}
+
+int TTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool TTreeModel::hasChildren(const QModelIndex& Parent) const
+{
+    if (Parent.column() > 0)
+        return false;
+    const TTreeNode& Node = NodeOrRoot(Parent);
+    return Node.FShown > 0 || Node.FHasChildren;
+}
+
+QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
+{
+    const TTreeNode* Node = NodeAt(Index);
+    if (!Node || Role != Qt::DisplayRole)
+        return {};
+    return DisplayText(Node->FText);
+}
+
+TTreeNode* TTreeModel::NodeAt(const QModelIndex& Index) const
+{
+    if (!Index.isValid() || Index.model() != this)
+        return nullptr;
+    return static_cast<TTreeNode*>(Index.internalPointer());
+}
+
+QModelIndex TTreeModel::IndexOf(const TTreeNode& Node) const
+{
+    if (!Node.FParent || Node.FIndex >= Node.FParent->FShown)
+        return {};
+    return createIndex(Node.FIndex, 0, &Node);
+}
+
+void TTreeModel::AnnounceChildren(TTreeNode& Parent)
+{
+    if (Parent.FShown == Parent.Count())
+        return;
+    beginInsertRows(IndexOf(Parent), Parent.FShown, Parent.Count() - 1);
+    Parent.FShown = Parent.Count();
+    endInsertRows();
+}
+
+void TTreeModel::NodeChanged(const TTreeNode& Node)
+{
+    const QModelIndex Index = IndexOf(Node);
+    if (Index.isValid())
+        emit dataChanged(Index, Index);
+}
+
+void TTreeModel::Reset(const std::function<void()>& Change)
+{
+    beginResetModel();
+    Change();
+    endResetModel();
+}
+
+const TTreeNode& TTreeModel::NodeOrRoot(const QModelIndex& Index) const
+{
+    const TTreeNode* Node = NodeAt(Index);
+    return Node ? *Node : FRoot;
+}

@@ -1,0 +1,36 @@
+// The item model over a tree view's nodes. An index points straight at its
+// node; only the children the model has announced are visible through it.
+#pragma once
+
+#include "platform/controls/TreeNodes.h"
+
+#include <QAbstractItemModel>
+#include <functional>
+
+class TTreeModel : public QAbstractItemModel {
+public:
+    explicit TTreeModel(TTreeNode& Root) : FRoot(Root) {}
+
+    QModelIndex index(int Row, int Column, const QModelIndex& Parent = {}) const override;
+    QModelIndex parent(const QModelIndex& Index) const override;
+    int rowCount(const QModelIndex& Parent = {}) const override;
+    int columnCount(const QModelIndex& Parent = {}) const override;
+    bool hasChildren(const QModelIndex& Parent = {}) const override;
+    QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
+
+    // The node of Index; null for the root's index or an index of no node.
+    TTreeNode* NodeAt(const QModelIndex& Index) const;
+    // The index of Node; invalid while the node is not announced.
+    QModelIndex IndexOf(const TTreeNode& Node) const;
+
+    // Announces the children of Parent added since it last announced them.
+    void AnnounceChildren(TTreeNode& Parent);
+    void NodeChanged(const TTreeNode& Node);
+    // Runs Change, which may replace every node, as one reset.
+    void Reset(const std::function<void()>& Change);
+
+private:
+    const TTreeNode& NodeOrRoot(const QModelIndex& Index) const;
+
+    TTreeNode& FRoot;
+};

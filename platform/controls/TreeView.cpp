@@ -1,0 +1,89 @@
+#include "platform/controls/TreeView.h"
+
+#include "platform/controls/TreeModel.h"
+
+#include <QTreeView>
+
+TTreeView::TTreeView(TComponent* AOwner)
+    : TControl(AOwner, new QTreeView), FItems(std::make_unique<TTreeNodes>(*this))
+{
+    QTreeView* V = View();
+    V->setHeaderHidden(true);
+    V->setUniformRowHeights(true);
+    V->setAnimated(false);
+    V->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    V->setSelectionMode(QAbstractItemView::SingleSelection);
+    V->setModel(&FItems->Model());
+    QObject::connect(V, &QTreeView::expanded, V, [this](const QModelIndex& I) { NodeOpened(I); });
+    QObject::connect(V, &QTreeView::collapsed, V, [this](const QModelIndex& I) { NodeClosed(I); });
+}
+
+TTreeView::~TTreeView()
+{
+    // The nodes go before the view; let it drop them first.
+    if (View())
+        View()->setModel(nullptr);
+}
+
+TPropTable TTreeView::Published() const
+{
+    static constexpr auto Table =
+        accessors::Join(ControlProperties, std::array{
+                                               accessors::Int32<&TTreeView::Indent, &TTreeView::SetIndent>("Indent"),
+                                               accessors::Event<&TTreeView::OnExpanding>("OnExpanding"),
+                                           });
+    return Table;
+}
+
+int TTreeView::Indent() const
+{
+    return View()->indentation();
+}
+
+void TTreeView::SetIndent(int Value)
+{
+    View()->setIndentation(Value);
+}
+
+QTreeView* TTreeView::View() const
+{
+    return static_cast<QTreeView*>(Widget());
+}
+
+void TTreeView::SetExpanded(TTreeNode& Node, bool Expanded)
+{
+    const QModelIndex Index = FItems->Model().IndexOf(Node);
+    if (!Index.isValid())
+        return;
+    if (Expanded)
+        View()->expand(Index);
+    else
+        View()->collapse(Index);
+}
+
+// The view reports an opening only once it has marked the node open, but
+// on every path that opens one, and before anything is drawn. So the event
+// fires here, the node counts as Expanded only once the handler allows it,
+// and a refused opening is undone before the view paints.
+void TTreeView::NodeOpened(const QModelIndex& Index)
+{
+    TTreeNode* Node = FItems->Model().NodeAt(Index);
+    if (!Node || Node->FExpanded)
+        return;
+    bool AllowExpansion = true;
+    const unsigned Clears = FItems->FClears;
+    if (OnExpanding)
+        OnExpanding(this, Node, AllowExpansion);
+    if (FItems->FClears != Clears)
+        return; // the handler removed every node, this one too
+    if (AllowExpansion)
+        Node->FExpanded = true;
+    else
+        View()->collapse(FItems->Model().IndexOf(*Node));
+}
+
+void TTreeView::NodeClosed(const QModelIndex& Index)
+{
+    if (TTreeNode* Node = FItems->Model().NodeAt(Index))
+        Node->FExpanded = false;
+}

@@ -1,0 +1,40 @@
+// A tree view whose nodes are filled in as they are opened.
+#pragma once
+
+#include "platform/controls/Control.h"
+#include "platform/controls/TreeNodes.h"
+
+#include <memory>
+
+class QModelIndex;
+class QTreeView;
+
+class TTreeView : public TControl {
+public:
+    explicit TTreeView(TComponent* AOwner);
+    ~TTreeView() override;
+    std::string_view ClassName() const override { return "TTreeView"; }
+    TPropTable Published() const override;
+
+    TTreeNodes& Items() const { return *FItems; }
+
+    // Indentation of each level, in pixels.
+    int Indent() const;
+    void SetIndent(int Value);
+
+    // Fires every time a node is about to open, however it is opened (the
+    // arrow, a double click, the keyboard, or Expand). The handler may add
+    // the node's children, which show at once, and may set AllowExpansion
+    // to false to keep the node closed.
+    TTVExpandingEvent OnExpanding;
+
+    QTreeView* View() const;
+
+private:
+    friend class TTreeNode;
+    void SetExpanded(TTreeNode& Node, bool Expanded);
+    void NodeOpened(const QModelIndex& Index);
+    void NodeClosed(const QModelIndex& Index);
+
+    std::unique_ptr<TTreeNodes> FItems;
+};

@@ -1,0 +1,126 @@
+#include "ModelChecks.h"
+
+#include "platform/controls/ListBox.h"
+
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ListBoxTest : public testing::Test {
+protected:
+    TListBox List{nullptr};
+    QAbstractItemModel& Model = *List.View()->model();
+
+    void AddNames(int Count)
+    {
+        for (int I = 0; I < Count; ++I)
+            List.Items().Add("name" + std::to_string(I));
+    }
+    QString Shown(int Row) const { return Model.data(Model.index(Row, 0)).toString(); }
+};
+
+TEST_F(ListBoxTest, ABatchReachesTheViewAsOneInsertionAtTheOutermostEnd)
+{
+    QSignalSpy Inserted(&Model, &QAbstractItemModel::rowsInserted);
+    List.Items().BeginUpdate();
+    AddNames(3);
+    {
+        TUpdateGuard Inner(List.Items());
+        AddNames(2);
+    }
+    EXPECT_EQ(Inserted.count(), 0);
+    EXPECT_EQ(List.Items().Count(), 5);
+    EXPECT_EQ(Model.rowCount(), 0);
+    List.Items().EndUpdate();
+
+    ASSERT_EQ(Inserted.count(), 1);
+    EXPECT_EQ(Inserted[0][1].toInt(), 0);
+    EXPECT_EQ(Inserted[0][2].toInt(), 4);
+    EXPECT_EQ(Model.rowCount(), 5);
+    EXPECT_EQ(Shown(4), "name1");
+}
+
+TEST_F(ListBoxTest, OutsideABatchEachAddIsOneInsertionAtTheEnd)
+{
+    AddNames(2);
+    QSignalSpy Inserted(&Model, &QAbstractItemModel::rowsInserted);
+    EXPECT_EQ(List.Items().Add("last"), 2);
+    ASSERT_EQ(Inserted.count(), 1);
+    EXPECT_EQ(Inserted[0][1].toInt(), 2);
+    EXPECT_EQ(Shown(2), "last");
+}
+
+TEST_F(ListBoxTest, KeepsEveryNameAsItsExactBytesAndDrawsItDecoded)
+{
+    const std::vector<std::string> Names = {
+        "plain", "Sch\xc3\xb6n", "\xff\xfe not UTF-8", std::string("nul\0inside", 10), "", "trail\xc3",
+    };
+    for (const std::string& Name : Names)
+        List.Items().Add(Name);
+
+    for (int I = 0; I < int(Names.size()); ++I)
+        EXPECT_EQ(List.Items().Get(I), Names[I]) << "item " << I;
+    EXPECT_EQ(Shown(1), QString::fromUtf8("Sch\xc3\xb6n"));
+    EXPECT_TRUE(Shown(2).contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(Shown(3).size(), 10);
+    EXPECT_TRUE(Shown(5).startsWith("trail"));
+}
+
+TEST_F(ListBoxTest, ItemIndexIsTheOneSelectedItemOrMinusOne)
+{
+    EXPECT_EQ(List.ItemIndex(), -1);
+    AddNames(3);
+    EXPECT_EQ(List.ItemIndex(), -1);
+
+    List.SetItemIndex(1);
+    EXPECT_EQ(List.ItemIndex(), 1);
+    List.View()->resize(150, 160);
+    List.View()->show();
+    const QRect Row2 = List.View()->visualRect(Model.index(2, 0));
+    QTest::mouseClick(List.View()->viewport(), Qt::LeftButton, {}, Row2.center());
+    EXPECT_EQ(List.ItemIndex(), 2);
+    EXPECT_EQ(List.View()->selectionModel()->selectedRows().size(), 1);
+
+    List.SetItemIndex(3);
+    EXPECT_EQ(List.ItemIndex(), -1);
+    List.SetItemIndex(0);
+    List.Clear();
+    EXPECT_EQ(List.ItemIndex(), -1);
+    EXPECT_EQ(List.Items().Count(), 0);
+    EXPECT_EQ(Model.rowCount(), 0);
+}
+
+TEST_F(ListBoxTest, EveryRowIsItemHeightHigh)
+{
+    AddNames(2);
+    for (int Height : {13, 30}) {
+        List.SetItemHeight(Height);
+        EXPECT_EQ(List.ItemHeight(), Height);
+        EXPECT_EQ(List.View()->visualRect(Model.index(1, 0)).height(), Height);
+    }
+}
+
+TEST_F(ListBoxTest, TheModelStaysConsistentThroughBatchesAndClears)
+{
+    TModelChecks Checks(&Model);
+    AddNames(2);
+    {
+        TUpdateGuard Batch(List.Items());
+        AddNames(50);
+        List.Clear();
+        AddNames(7);
+    }
+    List.SetItemIndex(3);
+    List.Clear();
+    {
+        TUpdateGuard Batch(List.Items());
+        AddNames(4);
+    }
+    EXPECT_EQ(Model.rowCount(), 4);
+    EXPECT_TRUE(TModelChecks::Found().isEmpty()) << TModelChecks::Found().join('\n').toStdString();
+}
+
+} // namespace

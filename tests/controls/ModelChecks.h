@@ -1,0 +1,39 @@
+// Runs Qt's model tester over a model and collects what it finds wrong.
+#pragma once
+
+#include <QAbstractItemModelTester>
+#include <QStringList>
+
+class TModelChecks {
+public:
+    explicit TModelChecks(QAbstractItemModel* Model)
+    {
+        Found().clear();
+        FPrevious = qInstallMessageHandler(&Collect);
+        FTester = new QAbstractItemModelTester(Model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    ~TModelChecks()
+    {
+        delete FTester;
+        qInstallMessageHandler(FPrevious);
+    }
+    TModelChecks(const TModelChecks&) = delete;
+    TModelChecks& operator=(const TModelChecks&) = delete;
+
+    // The tester's complaints so far.
+    static QStringList& Found()
+    {
+        static QStringList Messages;
+        return Messages;
+    }
+
+private:
+    static void Collect(QtMsgType Type, const QMessageLogContext&, const QString& Message)
+    {
+        if (Type != QtDebugMsg && Type != QtInfoMsg)
+            Found().append(Message);
+    }
+
+    QtMessageHandler FPrevious;
+    QAbstractItemModelTester* FTester;
+};
