@@ -1,0 +1,53 @@
+// A throwaway MariaDB server for tests, run by scripts/sandbox-server.sh in a fresh temporary
+// directory on a free loopback port; root logs in with an empty password.
+//
+// If the test process dies without stopping it, the server stops by itself within a second or
+// two and its directory is removed, so no server outlives the test run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TestServer {
+public:
+    // One server per test process, started on first use, seeded with the standard catalogue
+    // (Catalogue.h), stopped at process exit.
+    static TestServer& Shared();
+
+    // A private server, for tests that stop or restart it: started here, stopped and removed by
+    // the destructor. Seed loads the standard catalogue. Throws std::runtime_error on failure.
+    explicit TestServer(bool Seed = true);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    void Stop();   // stop now, even while clients are connected
+    void Start();  // start again on the same port with the same data
+
+    unsigned Port() const { return FPort; }
+    static std::string Host() { return "127.0.0.1"; }
+    const std::string& Directory() const { return FDirectory; }  // data, error.log, ...
+
+    // Runs one statement with the server's own command-line client (utf8mb4, the client
+    // library's default character set too) and returns field Column (0-based) of every row, as
+    // the exact bytes of the value. A NULL field reads "NULL", a missing field "".
+    // Throws std::runtime_error if the client fails.
+    std::vector<std::string> ClientColumn(const std::string& Statement, int Column = 0) const;
+
+    // Runs SQL (several statements allowed) as root. Throws std::runtime_error on failure.
+    void Execute(const std::string& Sql) const;
+
+    // The real client library found when the build was configured: the directory and file name
+    // of the actual file behind libmariadb.so.3.
+    static std::string ClientLibraryDir();
+    static std::string ClientLibraryName();
+
+private:
+    std::string Script(const std::vector<std::string>& Args) const;
+    void Seed(const std::string& SqlFile) const;
+    void Remove() noexcept;
+
+    std::string FDirectory;
+    unsigned FPort = 0;
+    int FOwner = 0;  // the process that started the server; only it stops the server
+};
