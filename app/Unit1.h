@@ -1,0 +1,69 @@
+// The main window: three list browsers and a schema tree over one
+// connection.
+#pragma once
+
+#include "app/PasswordPrompt.h"
+#include "connection/MySQLConnection.h"
+#include "platform/controls/Button.h"
+#include "platform/controls/Form.h"
+#include "platform/controls/ListBox.h"
+#include "platform/controls/TreeView.h"
+
+#include <cstdint>
+#include <deque>
+
+enum TDBTreeItemKind : std::uint8_t { ikDatabase, ikTable, ikColumn, ikIndex, ikGroup };
+
+// What a node of the schema tree stands for.
+struct TDBTreeItem {
+    TDBTreeItemKind Kind;
+    String Name;              // as the server listed it, or the group's name
+    std::int32_t ParentId;    // Id of the item whose expansion made this one
+    std::int32_t Id;          // numbered by the window, from 1
+    bool Loaded;              // its node's first expansion has been handled
+};
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* AOwner);
+    ~TForm1() override;
+    std::string_view ClassName() const override { return "TForm1"; }
+
+    TMySQLConnection* MySQLConnection1 = nullptr;
+    TListBox* ListBox1 = nullptr;
+    TButton* Button1 = nullptr;
+    TButton* Button2 = nullptr;
+    TListBox* ListBox2 = nullptr;
+    TListBox* ListBox3 = nullptr;
+    TButton* Button3 = nullptr;
+    TTreeView* TreeView1 = nullptr;
+    TButton* Button4 = nullptr;
+
+    void Button1Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button3Click(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    void TreeView1Expanding(TObject* Sender, TTreeNode* Node, bool& AllowExpansion);
+    void FormCreate(TObject* Sender);
+
+    // Asked for the password before each attempt to connect; replaceable,
+    // so that tests need no dialog.
+    TPasswordPrompt PasswordPrompt = AskPassword;
+
+    std::int32_t ItemCount() const { return FItemCount; }
+
+private:
+    bool ConnectIfNeeded();
+    void ClearTree();
+    void AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKind Kind, std::int32_t ParentId);
+    TDBTreeItemKind ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names);
+
+    std::int32_t FItemCount = 0;
+    // One item per tree node, released together with the nodes.
+    std::deque<TDBTreeItem> FItems;
+};
+
+extern TForm1* Form1;
+
+// The window's stored description, as built into the program.
+extern const char* const Form1Description;

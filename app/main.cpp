@@ -1,0 +1,24 @@
+// Program entry: one window, until it is closed.
+#include "app/Unit1.h"
+#include "platform/controls/Application.h"
+#include "platform/controls/StandardControls.h"
+
+#include <cstdio>
+
+int main()
+{
+    RegisterStandardControls();
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+    } catch (const EReadError& E) {
+        // Only a damaged build can get here: the description is built in.
+        std::fprintf(stderr, "catalogue-browser: the window's description: %s\n", E.what());
+        return 1;
+    }
+    Application->Run();
+    // The window and its connection go now, while the client library is
+    // still loaded; the library itself is unloaded after main returns.
+    Application->Terminate();
+    return 0;
+}

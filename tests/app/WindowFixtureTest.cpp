@@ -1,0 +1,146 @@
+// The window over the scripted fixture client library: which statements a
+// build and its expansions send, non-UTF-8 names, and the order of the
+// program's end.
+#include "WindowTestSupport.h"
+#include "mysql/mysql.h"
+#include "tests/fixture/FixtureClient.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::filesystem::path kFixture = FIXTURE_CLIENT_LIBRARY;
+
+void UseFixture(TForm1& W)
+{
+    W.MySQLConnection1->LibraryPath = kFixture.parent_path().string();
+    W.MySQLConnection1->ServerOption()->DirectConnection()->LibraryName = kFixture.filename().string();
+}
+
+TFixtureClient Fixture()
+{
+    return TFixtureClient(ClientLibHandle);
+}
+
+Lines Queries()
+{
+    Lines Result;
+    std::istringstream Log(Fixture().Log());
+    for (std::string Line; std::getline(Log, Line);)
+        if (Line.rfind("mysql_query(", 0) == 0)
+            Result.push_back(Line.substr(Line.find(",\"") + 2, Line.size() - Line.find(",\"") - 4));
+    return Result;
+}
+
+class WindowOverFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        W = NewWindow();
+        UseFixture(*W);
+        HMODULE Module = nullptr;
+        LoadClientLibrary(kFixture.string(), Module);
+        Fixture().Reset();
+    }
+    // Every listing answers these rows: first column, and third for indexes.
+    void Answer(const std::vector<std::vector<const char*>>& Rows)
+    {
+        Fixture().ClearRows();
+        for (const auto& Row : Rows)
+            Fixture().AddRow(Row);
+    }
+
+    std::unique_ptr<TForm1> W;
+};
+
+TEST_F(WindowOverFixture, EachNodeAsksAtMostOncePerBuild)
+{
+    W->Button4->Click(); // loads the fixture; it answers no rows yet
+    Fixture().Reset();
+    Answer({{"fields", "-", "index"}, {"d2", "-", "i2"}});
+    W->Button4->Click();
+    TTreeNode* Db = W->TreeView1->Items().TopLevelItem(0); // a database named "fields"
+    Db->Expand();
+    TTreeNode* Table = Db->Item(1); // a table named "d2"
+    Table->Expand();
+    Table->Item(0)->Expand();
+    Table->Item(1)->Expand();
+    for (TTreeNode* Node : {Db, Table, Table->Item(0), Table->Item(1)}) {
+        Node->Collapse();
+        Node->Expand();
+    }
+    Table->Item(0)->Item(0)->Expand(); // a column: lists nothing
+
+    EXPECT_EQ(Queries(), (Lines{"SHOW DATABASES;", "SHOW TABLES FROM `fields`;",
+                                "SHOW COLUMNS FROM `d2` FROM `fields`;", "SHOW INDEX FROM `d2` FROM `fields`;"}));
+    EXPECT_EQ(TextsOf(*Table->Item(0)), (Lines{"fields", "d2"}));
+    EXPECT_EQ(TextsOf(*Table->Item(1)), (Lines{"index", "i2"}));
+    EXPECT_TRUE(ItemOf(*Table->Item(0)->Item(0)).Loaded);
+    EXPECT_EQ(Table->Item(0)->Item(0)->Count(), 0);
+
+    // A new build asks again.
+    W->Button4->Click();
+    W->TreeView1->Items().TopLevelItem(0)->Expand();
+    EXPECT_EQ(Queries().size(), 6u);
+}
+
+TEST_F(WindowOverFixture, NamesThatAreNotUtf8GoBackAsTheSameBytes)
+{
+    const char* Raw = "caf\xe9 \xff`x";
+    W->Button1->Click();
+    Fixture().Reset();
+    Answer({{Raw}});
+    W->Button1->Click();
+    ASSERT_EQ(ItemsOf(*W->ListBox1), Lines{Raw});
+    W->ListBox1->SetItemIndex(0);
+    W->Button2->Click();
+    EXPECT_EQ(std::string(Fixture().LastQuery()), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Lines{Raw});
+
+    W->Button4->Click();
+    W->TreeView1->Items().TopLevelItem(0)->Expand();
+    EXPECT_EQ(std::string(Fixture().LastQuery()), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
+}
+
+TEST_F(WindowOverFixture, NullNamesShowAsEmptyItems)
+{
+    W->Button1->Click();
+    Fixture().Reset();
+    Answer({{nullptr, nullptr, nullptr}, {"b", "-", "c"}});
+    W->Button1->Click();
+    EXPECT_EQ(ItemsOf(*W->ListBox1), (Lines{"", "b"}));
+    W->Button4->Click();
+    ASSERT_EQ(W->TreeView1->Items().TopLevelCount(), 2);
+    W->TreeView1->Items().TopLevelItem(0)->Expand();
+    EXPECT_EQ(Queries().back(), "SHOW TABLES FROM ``;");
+}
+
+// The program's steps in a process of their own: the connection is closed
+// before the library is unloaded.
+TEST(ProgramEnd, TheWindowAndItsConnectionGoBeforeTheLibrary)
+{
+    const std::filesystem::path Log = std::filesystem::temp_directory_path() /
+                                      ("program-end-" + std::to_string(getpid()) + ".log");
+    std::filesystem::remove(Log);
+    const std::string Command = "FIXTURE_LOG_FILE='" + Log.string() + "' '" PROGRAM_END_PROBE "'";
+    const int Status = std::system(Command.c_str());
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+
+    std::ifstream In(Log);
+    Lines Calls;
+    for (std::string Line; std::getline(In, Line);)
+        Calls.push_back(Line);
+    std::filesystem::remove(Log);
+    ASSERT_GE(Calls.size(), 3u);
+    EXPECT_EQ(Calls.front(), "load");
+    EXPECT_EQ(Calls[Calls.size() - 2], "mysql_close(H1)");
+    EXPECT_EQ(Calls.back(), "unload");
+}
+
+} // namespace

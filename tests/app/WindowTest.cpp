@@ -1,0 +1,178 @@
+// The real window against a real server: layout from its description, and
+// the three list browsers driven as a user clicks and selects.
+#include "Catalogue.h"
+#include "TestServer.h"
+#include "WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QPushButton>
+
+namespace {
+
+struct Geometry {
+    const char* Name;
+    int Left, Top, Width, Height, TabOrder;
+};
+
+TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
+{
+    auto W = NewWindow();
+    EXPECT_EQ(W->Caption(), "Form1");
+    EXPECT_EQ(W->Width(), 696);
+    EXPECT_EQ(W->Height(), 480);
+    EXPECT_EQ(W->ItemCount(), 0);
+
+    const Geometry Layout[] = {
+        {"ListBox1", 12, 76, 150, 160, 0},  {"Button1", 12, 46, 150, 25, 1},   {"Button2", 169, 46, 150, 25, 2},
+        {"ListBox2", 169, 76, 150, 160, 3}, {"ListBox3", 326, 76, 150, 160, 4}, {"Button3", 326, 46, 150, 25, 5},
+        {"TreeView1", 18, 258, 161, 161, 6}, {"Button4", 188, 258, 75, 25, 7},
+    };
+    for (const Geometry& G : Layout) {
+        auto* C = dynamic_cast<TControl*>(W->FindComponent(G.Name));
+        ASSERT_NE(C, nullptr) << G.Name;
+        EXPECT_EQ((std::vector<int>{C->Left(), C->Top(), C->Width(), C->Height(), C->TabOrder()}),
+                  (std::vector<int>{G.Left, G.Top, G.Width, G.Height, G.TabOrder}))
+            << G.Name;
+    }
+    EXPECT_EQ(W->Button1->Caption(), "list database");
+    EXPECT_EQ(W->Button2->Caption(), "list tables");
+    EXPECT_EQ(W->Button3->Caption(), "list fields");
+    EXPECT_EQ(W->Button4->Caption(), "Build Tree");
+    EXPECT_EQ(W->ListBox1->ItemHeight(), 13);
+    EXPECT_EQ(W->TreeView1->Indent(), 19);
+
+    const TMySQLConnection& C = *W->MySQLConnection1;
+    const TMySQLDirectConnect& D = *C.ServerOption()->DirectConnection();
+    EXPECT_EQ(C.ConnectionType, myDirectConnection);
+    EXPECT_EQ(C.LibraryPath, TestServer::ClientLibraryDir());
+    EXPECT_EQ(D.LibraryName, TestServer::ClientLibraryName());
+    EXPECT_EQ(D.UserName, "root");
+    EXPECT_EQ(D.UserPassword, "");
+    EXPECT_EQ(D.Host, "127.0.0.1");
+    EXPECT_EQ(D.Port, 3306u);
+    EXPECT_EQ(D.TimeOut, 30u);
+    EXPECT_EQ(C.ServerOption()->EmbeddedServer()->LibraryName, "libmysqld.dll");
+    EXPECT_FALSE(C.Connected());
+    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
+    EXPECT_EQ(W->TreeView1->Items().Count(), 0);
+}
+
+class ListBrowsing : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        W = NewWindow();
+        W->MySQLConnection1->ServerOption()->DirectConnection()->Port = TestServer::Shared().Port();
+    }
+    Lines Databases() const { return TestServer::Shared().ClientColumn("SHOW DATABASES;"); }
+
+    std::unique_ptr<TForm1> W;
+};
+
+TEST_F(ListBrowsing, ListDatabaseTwiceListsEveryNameTwice)
+{
+    W->Button1->Click();
+    EXPECT_TRUE(W->MySQLConnection1->Connected());
+    EXPECT_EQ(ItemsOf(*W->ListBox1), Databases());
+    W->Button1->Click();
+    Lines Twice = Databases();
+    const Lines Once = Twice;
+    Twice.insert(Twice.end(), Once.begin(), Once.end());
+    EXPECT_EQ(ItemsOf(*W->ListBox1), Twice);
+}
+
+TEST_F(ListBrowsing, TablesAndFieldsFollowTheSelections)
+{
+    W->Button1->Click();
+    W->Button2->Click(); // nothing selected: nothing changes
+    EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
+
+    ASSERT_TRUE(Select(*W->ListBox1, kShopDb));
+    W->Button2->Click();
+    EXPECT_EQ(ItemsOf(*W->ListBox2), TestServer::Shared().ClientColumn("SHOW TABLES FROM `shop`;"));
+    W->Button3->Click(); // no table selected: nothing changes
+    EXPECT_TRUE(ItemsOf(*W->ListBox3).empty());
+
+    ASSERT_TRUE(Select(*W->ListBox2, kOrderLinesTable));
+    W->Button3->Click();
+    const Lines Columns = {"order_id", "line_no", "product", "qty"};
+    EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
+
+    // Another database: "list tables" replaces ListBox2 and keeps ListBox3.
+    ASSERT_TRUE(Select(*W->ListBox1, kEmptyDb));
+    W->Button2->Click();
+    EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
+    EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
+    EXPECT_EQ(W->ListBox2->ItemIndex(), -1);
+}
+
+TEST_F(ListBrowsing, ListFieldsUsesTheDatabaseSelectedAtThePress)
+{
+    W->Button1->Click();
+    ASSERT_TRUE(Select(*W->ListBox1, kShopDb));
+    W->Button2->Click();
+    ASSERT_TRUE(Select(*W->ListBox2, kNotesTable));
+    W->Button3->Click();
+    EXPECT_EQ(ItemsOf(*W->ListBox3), Lines{"body"});
+
+    ASSERT_TRUE(Select(*W->ListBox1, kFieldsDb)); // has no table "notes"
+    W->Button3->Click();
+    EXPECT_TRUE(ItemsOf(*W->ListBox3).empty());
+}
+
+TEST_F(ListBrowsing, OddNamesListTheirTables)
+{
+    W->Button1->Click();
+    for (const char* Db : {kOddDb, kBacktickDb, kUnicodeDb, kFieldsDb, kIndexDb}) {
+        ASSERT_TRUE(Select(*W->ListBox1, Db)) << Db;
+        W->Button2->Click();
+        EXPECT_EQ(ItemsOf(*W->ListBox2), TestServer::Shared().ClientColumn(ShowTablesStatement(Db))) << Db;
+        EXPECT_FALSE(ItemsOf(*W->ListBox2).empty()) << Db;
+    }
+    // What is drawn is the decoded name.
+    ASSERT_TRUE(Select(*W->ListBox1, kUnicodeDb));
+    const QModelIndex Index = W->ListBox1->View()->currentIndex();
+    EXPECT_EQ(Index.data().toString(), QString::fromUtf8(kUnicodeDb));
+}
+
+TEST(ListBrowsingOffline, AnUnreachableServerLeavesTheListEmptyUntilItAnswers)
+{
+    auto W = NewWindow();
+    TestServer Private(false);
+    W->MySQLConnection1->ServerOption()->DirectConnection()->Port = Private.Port();
+    W->MySQLConnection1->ServerOption()->DirectConnection()->TimeOut = 2;
+    Private.Stop();
+
+    W->Button1->Click();
+    EXPECT_FALSE(W->MySQLConnection1->Connected());
+    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
+
+    Private.Start();
+    W->Button1->Click();
+    EXPECT_TRUE(W->MySQLConnection1->Connected());
+    EXPECT_FALSE(ItemsOf(*W->ListBox1).empty());
+}
+
+TEST(ListBrowsingOffline, CancellingThePasswordPromptSendsNothing)
+{
+    auto W = NewWindow();
+    W->MySQLConnection1->ServerOption()->DirectConnection()->Port = TestServer::Shared().Port();
+    int Asked = 0;
+    W->PasswordPrompt = [&](const String& User, const String& Host, std::uint32_t Port, String&) {
+        ++Asked;
+        EXPECT_EQ(User, "root");
+        EXPECT_EQ(Host, "127.0.0.1");
+        EXPECT_EQ(Port, TestServer::Shared().Port());
+        return false;
+    };
+    W->Button1->Click();
+    W->Button4->Click();
+    EXPECT_EQ(Asked, 2);
+    EXPECT_FALSE(W->MySQLConnection1->Connected());
+    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
+    EXPECT_EQ(W->TreeView1->Items().Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// Builds the real main window offscreen for tests and drives it as a user
+// would: press buttons, select list items, open tree nodes.
+#pragma once
+
+#include "app/Unit1.h"
+#include "platform/controls/Application.h"
+#include "platform/controls/StandardControls.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Lines = std::vector<std::string>;
+
+// A new window whose password prompt answers Password without a dialog.
+inline std::unique_ptr<TForm1> NewWindow(const std::string& Password = "")
+{
+    RegisterStandardControls();
+    Application->Initialize();
+    auto Window = std::make_unique<TForm1>(nullptr);
+    Window->PasswordPrompt = [Password](const String&, const String&, std::uint32_t, String& Out) {
+        Out = Password;
+        return true;
+    };
+    return Window;
+}
+
+inline Lines ItemsOf(const TListBox& List)
+{
+    Lines Result;
+    for (int I = 0; I < List.Items().Count(); ++I)
+        Result.push_back(List.Items().Get(I));
+    return Result;
+}
+
+// Selects the first item of List whose text is Text; false when none.
+inline bool Select(TListBox& List, const std::string& Text)
+{
+    for (int I = 0; I < List.Items().Count(); ++I)
+        if (List.Items().Get(I) == Text) {
+            List.SetItemIndex(I);
+            return true;
+        }
+    return false;
+}
+
+inline Lines TextsOf(const TTreeNode& Node)
+{
+    Lines Result;
+    for (int I = 0; I < Node.Count(); ++I)
+        Result.push_back(Node.Item(I)->Text());
+    return Result;
+}
+
+inline TTreeNode* Child(const TTreeNode& Node, const std::string& Text)
+{
+    for (int I = 0; I < Node.Count(); ++I)
+        if (Node.Item(I)->Text() == Text)
+            return Node.Item(I);
+    return nullptr;
+}
+
+inline TTreeNode* TopLevel(const TTreeView& Tree, const std::string& Text)
+{
+    for (int I = 0; I < Tree.Items().TopLevelCount(); ++I)
+        if (Tree.Items().TopLevelItem(I)->Text() == Text)
+            return Tree.Items().TopLevelItem(I);
+    return nullptr;
+}
+
+inline const TDBTreeItem& ItemOf(const TTreeNode& Node)
+{
+    return *static_cast<const TDBTreeItem*>(Node.Data());
+}
