@@ -14,12 +14,15 @@ if [[ -z ${LSAN_OPTIONS:-} && -s $SCRIPTS/lsan.supp ]]; then
 fi
 
 SUMMARIES=()
+PASSED=0
+FAILED=0
 
 # Builds one tree and runs its tests, adding one line to SUMMARIES.
 build_and_test() {
     local mode=$1 dir=$2 log status=0
     if ! bash "$SCRIPTS/build.sh" "$mode"; then
         SUMMARIES+=("$dir/: build failed")
+        FAILED=$((FAILED + 1))
         return 1
     fi
     echo "== testing $dir/"
@@ -27,8 +30,19 @@ build_and_test() {
     (cd "$SOURCE/$dir" && ctest --output-on-failure --no-tests=error --timeout 600 \
         --parallel "$(nproc)") 2>&1 | tee "$log" || status=$?
     SUMMARIES+=("$dir/: $(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || echo "ctest failed")")
+    count_results "$log"
     rm -f "$log"
     return "$status"
+}
+
+# Adds the passed and failed counts of one ctest summary to the totals.
+count_results() {
+    local line total broken
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1) || return 0
+    broken=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    PASSED=$((PASSED + total - broken))
+    FAILED=$((FAILED + broken))
 }
 
 bash "$SCRIPTS/install-deps.sh"
@@ -37,6 +51,17 @@ failed=0
 build_and_test normal build || failed=1
 build_and_test asan build-asan || failed=1
 
+# The fuzzers of the description reader and the statement builder, briefly.
+echo "== fuzzing"
+if bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"; then
+    SUMMARIES+=("fuzzers: no finding")
+else
+    SUMMARIES+=("fuzzers: FINDING")
+    failed=1
+    FAILED=$((FAILED + 1))
+fi
+
 echo
 printf '%s\n' "${SUMMARIES[@]}"
+echo "total: $PASSED passed, $FAILED failed"
 exit "$failed"
