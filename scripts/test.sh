@@ -51,6 +51,17 @@ failed=0
 build_and_test normal build || failed=1
 build_and_test asan build-asan || failed=1
 
+# The benchmarks still build and run: a few seconds on a tiny catalogue.
+echo "== benchmark smoke run"
+if (XDG_RUNTIME_DIR="$(mktemp -d)" "$SOURCE/build/bench/catalogue_bench" --smoke \
+    --benchmark_min_time=0.01 --benchmark_color=false); then
+    SUMMARIES+=("benchmarks: smoke run works")
+else
+    SUMMARIES+=("benchmarks: smoke run FAILED")
+    failed=1
+    FAILED=$((FAILED + 1))
+fi
+
 # The fuzzers of the description reader and the statement builder, briefly.
 echo "== fuzzing"
 if bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"; then

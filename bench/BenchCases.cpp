@@ -1,0 +1,250 @@
+#include "bench/BenchCases.h"
+
+#include "bench/BenchWindow.h"
+
+#include <QListView>
+#include <QTreeView>
+#include <stdexcept>
+
+namespace {
+
+const String kTables = "catalogue_tables"; // 100,000 tables
+const String kMore = "catalogue_more";     // 200,000 tables
+const String kShapes = "catalogue_shapes"; // the wide and the indexed table
+
+String ClientLibraryDir()
+{
+    const String File = BENCH_CLIENT_LIBRARY;
+    return File.substr(0, File.rfind('/'));
+}
+
+String ClientLibraryName()
+{
+    const String File = BENCH_CLIENT_LIBRARY;
+    return File.substr(File.rfind('/') + 1);
+}
+
+void Connect(TMySQLConnection& Connection, unsigned Port)
+{
+    Connection.LibraryPath = ClientLibraryDir();
+    TMySQLDirectConnect& Direct = *Connection.ServerOption()->DirectConnection();
+    Direct.LibraryName = ClientLibraryName();
+    Direct.Port = Port;
+    if (!Connection.Connect())
+        throw std::runtime_error("the connection component cannot log in");
+}
+
+// --- the component into a string list --------------------------------------
+
+void ClearNames(TBenchContext& C)
+{
+    C.Names.Clear();
+}
+
+int ListDatabases(TBenchContext& C)
+{
+    C.Connection.ListDatabases(&C.Names);
+    return C.Names.Count();
+}
+
+int ListTables(TBenchContext& C)
+{
+    C.Connection.ListTables(kTables, &C.Names);
+    return C.Names.Count();
+}
+
+int ListMoreTables(TBenchContext& C)
+{
+    C.Connection.ListTables(kMore, &C.Names);
+    return C.Names.Count();
+}
+
+int ListColumns(TBenchContext& C)
+{
+    C.Connection.ListColumns(kShapes, "wide", &C.Names);
+    return C.Names.Count();
+}
+
+int ListIndexes(TBenchContext& C)
+{
+    C.Connection.ListIndexes(kShapes, "indexed", &C.Names);
+    return C.Names.Count();
+}
+
+// --- the three list boxes ------------------------------------------------------
+
+int Painted(TListBox& List)
+{
+    PaintNow(*List.View());
+    return List.Items().Count();
+}
+
+void EmptyDatabaseList(TBenchContext& C)
+{
+    C.Window->ListBox1->Clear();
+    PaintNow(*C.Window->ListBox1->View());
+}
+
+int ClickListDatabase(TBenchContext& C)
+{
+    C.Window->Button1Click(C.Window->Button1);
+    return Painted(*C.Window->ListBox1);
+}
+
+void SelectDatabase(TBenchContext& C, const String& Database)
+{
+    if (C.Window->ListBox1->Items().Count() == 0)
+        C.Window->Button1Click(C.Window->Button1);
+    SelectItem(*C.Window->ListBox1, Database);
+    C.Window->ListBox2->Clear();
+    PaintNow(*C.Window->ListBox2->View());
+}
+
+void SelectTables(TBenchContext& C)
+{
+    SelectDatabase(C, kTables);
+}
+
+void SelectMore(TBenchContext& C)
+{
+    SelectDatabase(C, kMore);
+}
+
+int ClickListTables(TBenchContext& C)
+{
+    C.Window->Button2Click(C.Window->Button2);
+    return Painted(*C.Window->ListBox2);
+}
+
+void SelectWide(TBenchContext& C)
+{
+    SelectDatabase(C, kShapes);
+    C.Window->Button2Click(C.Window->Button2);
+    SelectItem(*C.Window->ListBox2, "wide");
+    C.Window->ListBox3->Clear();
+    PaintNow(*C.Window->ListBox3->View());
+}
+
+int ClickListFields(TBenchContext& C)
+{
+    C.Window->Button3Click(C.Window->Button3);
+    return Painted(*C.Window->ListBox3);
+}
+
+// --- the schema tree -----------------------------------------------------------
+
+QTreeView& TreeView(TBenchContext& C)
+{
+    return *C.Window->TreeView1->View();
+}
+
+void EmptyTree(TBenchContext& C)
+{
+    C.Window->TreeView1->Items().Clear();
+    PaintNow(TreeView(C));
+}
+
+int ClickBuildTree(TBenchContext& C)
+{
+    C.Window->Button4Click(C.Window->Button4);
+    PaintNow(TreeView(C));
+    return C.Window->TreeView1->Items().TopLevelCount();
+}
+
+// A fresh tree with Path opened down to the node that the case opens.
+void OpenDownTo(TBenchContext& C, std::initializer_list<String> Path)
+{
+    C.Window->Button4Click(C.Window->Button4);
+    TTreeNode* Node = nullptr;
+    for (const String& Name : Path) {
+        if (Node)
+            Node->Expand();
+        Node = &ChildNode(*C.Window->TreeView1, Node, Name);
+    }
+    C.Target = Node;
+    PaintNow(TreeView(C));
+}
+
+void ReachTables(TBenchContext& C)
+{
+    OpenDownTo(C, {kTables});
+}
+
+void ReachMore(TBenchContext& C)
+{
+    OpenDownTo(C, {kMore});
+}
+
+void ReachFields(TBenchContext& C)
+{
+    OpenDownTo(C, {kShapes, "wide", "fields"});
+}
+
+void ReachIndex(TBenchContext& C)
+{
+    OpenDownTo(C, {kShapes, "indexed", "index"});
+}
+
+int ExpandTarget(TBenchContext& C)
+{
+    C.Target->Expand();
+    PaintNow(TreeView(C));
+    return C.Target->Count();
+}
+
+} // namespace
+
+TBenchContext::TBenchContext(unsigned Port) : Raw(BENCH_CLIENT_LIBRARY, Port), Window(NewShownWindow(Port))
+{
+    Connect(Connection, Port);
+    Connect(*Window->MySQLConnection1, Port);
+}
+
+const std::vector<TReference>& References()
+{
+    static const std::vector<TReference> List = {
+        {"databases", "SHOW DATABASES;", 0},
+        {"tables", ShowTablesStatement(kTables), 0},
+        {"tables-200k", ShowTablesStatement(kMore), 0},
+        {"columns", ShowColumnsStatement(kShapes, "wide"), 0},
+        {"indexes", ShowIndexStatement(kShapes, "indexed"), 2},
+    };
+    return List;
+}
+
+const std::vector<TBenchCase>& Cases()
+{
+    static const std::vector<TBenchCase> List = {
+        {"string list: databases", "databases", 1.1, 0, true, ClearNames, ListDatabases},
+        {"list database", "databases", 0, 0, true, EmptyDatabaseList, ClickListDatabase},
+        {"Build Tree", "databases", 0, 0, true, EmptyTree, ClickBuildTree},
+        {"string list: tables", "tables", 1.1, 0, false, ClearNames, ListTables},
+        {"list tables", "tables", 1.3, 1.5, false, SelectTables, ClickListTables},
+        {"expand database", "tables", 1.5, 2.5, false, ReachTables, ExpandTarget},
+        {"string list: 200k tables", "tables-200k", 1.1, 0, false, ClearNames, ListMoreTables},
+        {"list tables 200k", "tables-200k", 0, 0, false, SelectMore, ClickListTables},
+        {"expand database 200k", "tables-200k", 0, 0, false, ReachMore, ExpandTarget},
+        {"string list: columns", "columns", 1.1, 0, true, ClearNames, ListColumns},
+        {"list fields", "columns", 0, 0, true, SelectWide, ClickListFields},
+        {"expand fields", "columns", 0, 0, true, ReachFields, ExpandTarget},
+        {"string list: indexes", "indexes", 1.1, 0, true, ClearNames, ListIndexes},
+        {"expand index", "indexes", 0, 0, true, ReachIndex, ExpandTarget},
+    };
+    return List;
+}
+
+const TReference& ReferenceOf(const TBenchCase& Case)
+{
+    for (const TReference& R : References())
+        if (String(R.Name) == Case.Reference)
+            return R;
+    throw std::runtime_error(String("no reference ") + Case.Reference);
+}
+
+const TBenchCase& FindCase(const std::string& Name)
+{
+    for (const TBenchCase& Case : Cases())
+        if (Name == Case.Name)
+            return Case;
+    throw std::runtime_error("no case " + Name);
+}

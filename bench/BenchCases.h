@@ -1,0 +1,44 @@
+// What the benchmarks time: each listing as the program does it, and the
+// raw loop over the same statement as its reference.
+#pragma once
+
+#include "app/Unit1.h"
+#include "bench/RawListing.h"
+
+#include <memory>
+#include <vector>
+
+// A statement and the field that holds the names, listed by the raw loop.
+struct TReference {
+    const char* Name;
+    String Statement;
+    int Column;
+};
+
+// The window, a connection component of its own and the raw client, all
+// connected to the catalogue server.
+struct TBenchContext {
+    explicit TBenchContext(unsigned Port);
+
+    TRawClient Raw;
+    std::unique_ptr<TForm1> Window;
+    TMySQLConnection Connection{nullptr};
+    TStringList Names;            // where the component's listings go
+    TTreeNode* Target = nullptr;  // the node a tree case opens
+};
+
+struct TBenchCase {
+    const char* Name;
+    const char* Reference;
+    double MaxRatio;       // goal when warm, as a ratio to the reference; 0: none
+    double MaxRatioFirst;  // goal on the first listing of a process; 0: none
+    bool SmallResult;      // goal: within the reference + 5 ms
+    void (*Prepare)(TBenchContext&); // not timed
+    int (*Run)(TBenchContext&);      // timed; returns the names listed
+};
+
+const std::vector<TReference>& References();
+const std::vector<TBenchCase>& Cases();
+const TReference& ReferenceOf(const TBenchCase& Case);
+// The case named Name; throws std::runtime_error when there is none.
+const TBenchCase& FindCase(const std::string& Name);

@@ -1,0 +1,92 @@
+#include "bench/BenchWindow.h"
+
+#include "platform/controls/Application.h"
+#include "platform/controls/StandardControls.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QWindow>
+#include <stdexcept>
+
+namespace {
+
+// Counts the paint events of the widget it watches.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+// The window system shows a new window a little later; wait for it.
+void AwaitExposed(QWidget& Widget)
+{
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!(Widget.windowHandle() && Widget.windowHandle()->isExposed()) && Waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!Widget.windowHandle() || !Widget.windowHandle()->isExposed())
+        throw std::runtime_error("the window was not shown");
+}
+
+} // namespace
+
+std::unique_ptr<TForm1> NewShownWindow(unsigned Port)
+{
+    RegisterStandardControls();
+    Application->Initialize();
+    auto Window = std::make_unique<TForm1>(nullptr);
+    Window->PasswordPrompt = [](const String&, const String&, std::uint32_t, String& Password) {
+        Password.clear();
+        return true;
+    };
+    Window->MySQLConnection1->ServerOption()->DirectConnection()->Port = Port;
+    Window->Show();
+    AwaitExposed(*Window->Widget());
+    for (QAbstractScrollArea* View : Window->Widget()->findChildren<QAbstractScrollArea*>())
+        if (View->isVisible()) // not the tree's hidden header
+            PaintNow(*View);
+    return Window;
+}
+
+// A synchronous repaint runs the view's pending item layout first, as its
+// paint handler needs it, so this covers layout and drawing both.
+void PaintNow(QAbstractScrollArea& View)
+{
+    TPaintCounter Counter;
+    View.viewport()->installEventFilter(&Counter);
+    View.viewport()->repaint();
+    QApplication::processEvents();
+    View.viewport()->removeEventFilter(&Counter);
+    if (Counter.Paints == 0)
+        throw std::runtime_error("the view was not painted");
+}
+
+void SelectItem(TListBox& List, const String& Text)
+{
+    for (int I = 0; I < List.Items().Count(); ++I)
+        if (List.Items().Get(I) == Text) {
+            List.SetItemIndex(I);
+            return;
+        }
+    throw std::runtime_error("no item " + Text);
+}
+
+TTreeNode& ChildNode(const TTreeView& Tree, const TTreeNode* Parent, const String& Text)
+{
+    const int Count = Parent ? Parent->Count() : Tree.Items().TopLevelCount();
+    for (int I = 0; I < Count; ++I) {
+        TTreeNode* Node = Parent ? Parent->Item(I) : Tree.Items().TopLevelItem(I);
+        if (Node->Text() == Text)
+            return *Node;
+    }
+    throw std::runtime_error("no node " + Text);
+}

@@ -1,0 +1,315 @@
+// Times the program's listings against the raw client loop on a large
+// catalogue, its cold start against the command-line client's, and the
+// memory its window holds; ends with a table of figures and goals.
+//
+//   catalogue_bench [--smoke] [--first-runs=N] [--startup-runs=N] [benchmark flags]
+//
+// --smoke uses a tiny catalogue and few runs, to check that all of it works.
+// A listing's first run in a fresh process is timed by running this program
+// again as "catalogue_bench --first=CASE --port=PORT", once per run.
+#include "bench/BenchCases.h"
+#include "bench/CatalogueServer.h"
+#include "bench/FiguresTable.h"
+#include "bench/Spawn.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+struct TOptions {
+    bool Smoke = false;
+    std::string FirstCase; // set in a child that times one first listing
+    unsigned Port = 0;
+    int FirstRuns = 5;
+    int StartupRuns = 10;
+};
+
+// What a warm run measured per case: mean milliseconds and names, of the
+// case and of its reference.
+struct TWarmFigure {
+    double Ms = 0, ReferenceMs = 0;
+    int Rows = 0, ReferenceRows = 0;
+};
+using TWarmFigures = std::map<std::string, TWarmFigure>;
+
+class TCollector : public benchmark::ConsoleReporter {
+public:
+    explicit TCollector(TWarmFigures& Figures) : FFigures(Figures) {}
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run& R : Runs) {
+            if (R.error_occurred)
+                continue;
+            TWarmFigure& F = FFigures[R.run_name.function_name];
+            F.Ms = R.GetAdjustedRealTime();
+            F.ReferenceMs = Counter(R, "raw_ms");
+            F.Rows = static_cast<int>(Counter(R, "rows"));
+            F.ReferenceRows = static_cast<int>(Counter(R, "raw_rows"));
+        }
+    }
+
+private:
+    static double Counter(const Run& R, const char* Name)
+    {
+        const auto Found = R.counters.find(Name);
+        return Found == R.counters.end() ? 0 : Found->second.value;
+    }
+
+    TWarmFigures& FFigures;
+};
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0 : Values[Values.size() / 2];
+}
+
+double MsSince(std::chrono::steady_clock::time_point Begin)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
+}
+
+// --- warm: repeated runs in one process ------------------------------------------
+
+// Each iteration runs the reference too, untimed but clocked, just before
+// the case: the ratio then compares runs made at the same moments, which
+// keeps a busy machine's drift out of it.
+void RegisterWarm(TBenchContext& C)
+{
+    for (const TBenchCase& Case : Cases()) {
+        benchmark::RegisterBenchmark(Case.Name, [&C, &Case](benchmark::State& State) {
+            const TReference& Reference = ReferenceOf(Case);
+            int Rows = 0, ReferenceRows = 0;
+            double ReferenceMs = 0;
+            for (auto _ : State) {
+                State.PauseTiming();
+                const auto Begin = std::chrono::steady_clock::now();
+                ReferenceRows = C.Raw.List(Reference.Statement, Reference.Column);
+                ReferenceMs += MsSince(Begin);
+                Case.Prepare(C);
+                State.ResumeTiming();
+                Rows = Case.Run(C);
+            }
+            State.counters["rows"] = Rows;
+            State.counters["raw_rows"] = ReferenceRows;
+            State.counters["raw_ms"] = ReferenceMs / static_cast<double>(State.iterations());
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
+
+TWarmFigures RunWarm(unsigned Port)
+{
+    TWarmFigures Figures;
+    TBenchContext Context(Port);
+    RegisterWarm(Context);
+    TCollector Collector(Figures);
+    benchmark::RunSpecifiedBenchmarks(&Collector);
+    benchmark::ClearRegisteredBenchmarks();
+    return Figures;
+}
+
+// --- first: one run in a fresh process -------------------------------------------
+
+// The child's part: the reference first, then the case, each run once.
+int TimeFirstListing(const TOptions& Options)
+{
+    const TBenchCase& Case = FindCase(Options.FirstCase);
+    const TReference& Reference = ReferenceOf(Case);
+    TBenchContext C(Options.Port);
+    auto Begin = std::chrono::steady_clock::now();
+    const int ReferenceRows = C.Raw.List(Reference.Statement, Reference.Column);
+    const double ReferenceMs = MsSince(Begin);
+    Case.Prepare(C);
+    Begin = std::chrono::steady_clock::now();
+    const int Rows = Case.Run(C);
+    const double Ms = MsSince(Begin);
+    std::printf("%.3f %.3f %d %d\n", ReferenceMs, Ms, ReferenceRows, Rows);
+    std::fflush(stdout);
+    _exit(0); // the window's connections would pause at close; nothing is left to do
+}
+
+struct TFirstFigure {
+    double Ms = 0, ReferenceMs = 0, Ratio = 0;
+    int Rows = 0, ReferenceRows = 0;
+};
+
+TFirstFigure RunFirst(const TBenchCase& Case, unsigned Port, int Runs)
+{
+    std::vector<double> Ratios, Ms, ReferenceMs;
+    TFirstFigure Figure;
+    for (int I = 0; I < Runs; ++I) {
+        std::istringstream Answer(RunCommand({"/proc/self/exe", std::string("--first=") + Case.Name,
+                                              "--port=" + std::to_string(Port)}));
+        double R = 0, M = 0;
+        Answer >> R >> M >> Figure.ReferenceRows >> Figure.Rows;
+        ReferenceMs.push_back(R);
+        Ms.push_back(M);
+        Ratios.push_back(M / R);
+    }
+    Figure.Ms = Median(Ms);
+    Figure.ReferenceMs = Median(ReferenceMs);
+    Figure.Ratio = Median(Ratios);
+    return Figure;
+}
+
+// --- reports -------------------------------------------------------------------------
+
+std::string GoalText(const TBenchCase& Case, double MaxRatio)
+{
+    std::string Goal;
+    if (MaxRatio > 0)
+        Goal = "<= " + Fixed(MaxRatio, 1) + "x";
+    if (Case.SmallResult)
+        Goal += std::string(Goal.empty() ? "" : ", ") + "<= ref + 5 ms";
+    return Goal;
+}
+
+std::string Verdict(TGoalCount& Goals, const TBenchCase& Case, double MaxRatio, double Ms, double ReferenceMs,
+                     int Rows, int ReferenceRows)
+{
+    if (Rows != ReferenceRows)
+        return Goals.Check(false) + " (wrong count)";
+    const bool HasGoal = MaxRatio > 0 || Case.SmallResult;
+    if (!HasGoal)
+        return "works";
+    bool Met = true;
+    if (MaxRatio > 0)
+        Met = Met && Ms <= MaxRatio * ReferenceMs;
+    if (Case.SmallResult)
+        Met = Met && Ms <= ReferenceMs + 5;
+    return Goals.Check(Met);
+}
+
+void ReportListings(const TWarmFigures& Warm, const std::map<std::string, TFirstFigure>& First, TGoalCount& Goals)
+{
+    std::printf("\nListings: the program's time as a ratio to the raw client loop over the same statement\n\n");
+    TFiguresTable Table({"listing", "names", "raw ms", "ms", "ratio", "extra ms", "goal", "warm",
+                         "first: ratio", "first: goal", "first"});
+    for (const TBenchCase& Case : Cases()) {
+        const auto Found = Warm.find(Case.Name);
+        if (Found == Warm.end())
+            continue;
+        const double Ms = Found->second.Ms, RawMs = Found->second.ReferenceMs;
+        const int Rows = Found->second.Rows, RawRows = Found->second.ReferenceRows;
+        std::vector<std::string> Row = {Case.Name, std::to_string(Rows), Fixed(RawMs, 2), Fixed(Ms, 2),
+                                        Fixed(Ms / RawMs, 2) + "x", Fixed(Ms - RawMs, 2),
+                                        GoalText(Case, Case.MaxRatio),
+                                        Verdict(Goals, Case, Case.MaxRatio, Ms, RawMs, Rows, RawRows)};
+        if (const auto F = First.find(Case.Name); F != First.end()) {
+            const TFirstFigure& Fig = F->second;
+            Row.push_back(Fixed(Fig.Ratio, 2) + "x (" + Fixed(Fig.Ms, 1) + " / " + Fixed(Fig.ReferenceMs, 1) + " ms)");
+            Row.push_back(Case.MaxRatioFirst > 0 ? "<= " + Fixed(Case.MaxRatioFirst, 1) + "x" : "");
+            Row.push_back(Case.MaxRatioFirst > 0
+                              ? Goals.Check(Fig.Ratio <= Case.MaxRatioFirst && Fig.Rows == Fig.ReferenceRows)
+                              : (Fig.Rows == Fig.ReferenceRows ? "works" : Goals.Check(false)));
+        }
+        Table.Add(Row);
+    }
+    Table.Print();
+}
+
+std::map<std::string, long> KeyValues(const std::string& Text)
+{
+    std::map<std::string, long> Values;
+    std::istringstream Lines(Text);
+    std::string Key;
+    long Value = 0;
+    while (Lines >> Key >> Value)
+        Values[Key] = Value;
+    return Values;
+}
+
+void ReportStartAndMemory(unsigned Port, int Runs, TGoalCount& Goals)
+{
+    std::vector<double> Window, Client;
+    for (int I = 0; I < Runs; ++I) {
+        Window.push_back(TimeCommand({BENCH_WINDOW_PROBE}));
+        Client.push_back(TimeCommand({"mariadb", "--version"}));
+    }
+    auto Idle = KeyValues(RunCommand({BENCH_WINDOW_PROBE}));
+    auto Held = KeyValues(RunCommand({BENCH_WINDOW_PROBE, "--memory", std::to_string(Port)}));
+    const double Start = Median(Window), ClientStart = Median(Client);
+    const double IdleMB = static_cast<double>(Idle["peak_rss_kb"]) / 1024;
+
+    std::printf("\nStart and memory (medians of %d starts)\n\n", Runs);
+    TFiguresTable Table({"figure", "value", "goal", "result"});
+    Table.Add({"cold start to first paint", Fixed(Start, 1) + " ms (" + Fixed(Start / ClientStart, 1) +
+                                                "x `mariadb --version`: " + Fixed(ClientStart, 1) + " ms)",
+               "<= 5x", Goals.Check(Start <= 5 * ClientStart)});
+    Table.Add({"idle memory after first paint (peak RSS)", Fixed(IdleMB, 1) + " MB", "<= 35 MB",
+               Goals.Check(IdleMB <= 35)});
+    Table.Add({"list box, per name (" + std::to_string(Held["list_names"]) + " names)",
+               std::to_string(Held["list_bytes_per_name"]) + " bytes", "<= 120 bytes",
+               Goals.Check(Held["list_bytes_per_name"] <= 120)});
+    Table.Add({"tree, per node with its item (" + std::to_string(Held["tree_nodes"]) + " nodes)",
+               std::to_string(Held["tree_bytes_per_node"]) + " bytes", "<= 450 bytes",
+               Goals.Check(Held["tree_bytes_per_node"] <= 450)});
+    Table.Print();
+}
+
+TOptions ParseOptions(int& argc, char** argv)
+{
+    TOptions Options;
+    int Kept = 1;
+    for (int I = 1; I < argc; ++I) {
+        const std::string Arg = argv[I];
+        if (Arg == "--smoke")
+            Options.Smoke = true;
+        else if (Arg.starts_with("--first="))
+            Options.FirstCase = Arg.substr(8);
+        else if (Arg.starts_with("--port="))
+            Options.Port = static_cast<unsigned>(std::stoul(Arg.substr(7)));
+        else if (Arg.starts_with("--first-runs="))
+            Options.FirstRuns = std::stoi(Arg.substr(13));
+        else if (Arg.starts_with("--startup-runs="))
+            Options.StartupRuns = std::stoi(Arg.substr(15));
+        else
+            argv[Kept++] = argv[I];
+    }
+    argc = Kept;
+    return Options;
+}
+
+int RunAll(const TOptions& Options)
+{
+    TCatalogueServer Server(Options.Smoke ? "smoke" : "full");
+    const TWarmFigures Warm = RunWarm(Server.Port());
+    std::map<std::string, TFirstFigure> First;
+    for (const TBenchCase& Case : Cases())
+        if (Options.FirstRuns > 0)
+            First[Case.Name] = RunFirst(Case, Server.Port(), Options.FirstRuns);
+    TGoalCount Goals;
+    ReportListings(Warm, First, Goals);
+    ReportStartAndMemory(Server.Port(), Options.StartupRuns, Goals);
+    std::printf("goals: %d met, %d not met%s\n", Goals.Met, Goals.Missed,
+                Options.Smoke ? " (smoke catalogue: sizes too small for the goals to mean anything)" : "");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TOptions Options = ParseOptions(argc, argv);
+    try {
+        if (!Options.FirstCase.empty())
+            return TimeFirstListing(Options);
+        if (Options.Smoke) {
+            Options.FirstRuns = std::min(Options.FirstRuns, 1);
+            Options.StartupRuns = std::min(Options.StartupRuns, 2);
+        }
+        benchmark::Initialize(&argc, argv);
+        return RunAll(Options);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "catalogue_bench: %s\n", E.what());
+        return 1;
+    }
+}

@@ -1,0 +1,22 @@
+// The reference for every listing: the client library's own loop over the
+// result (mysql_query, mysql_store_result, mysql_fetch_row), through the
+// bound slots, touching each name and copying none.
+#pragma once
+
+#include "platform/Classes.h"
+
+class TRawClient {
+public:
+    // Loads the client library at LibraryFile and logs in as root with an
+    // empty password. Throws std::runtime_error on failure.
+    TRawClient(const String& LibraryFile, unsigned Port);
+    ~TRawClient();
+    TRawClient(const TRawClient&) = delete;
+    TRawClient& operator=(const TRawClient&) = delete;
+
+    // Runs Statement and walks field Column of every row; returns the rows.
+    int List(const String& Statement, int Column);
+
+private:
+    void* FHandle = nullptr;
+};

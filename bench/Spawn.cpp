@@ -1,0 +1,84 @@
+#include "bench/Spawn.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& Args)
+{
+    std::string Text;
+    for (const std::string& A : Args)
+        Text += (Text.empty() ? "" : " ") + A;
+    return Text;
+}
+
+// Starts Args with its standard output going to OutFd; returns its id.
+pid_t Start(const std::vector<std::string>& Args, int OutFd)
+{
+    std::vector<char*> Argv;
+    for (const std::string& A : Args)
+        Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_adddup2(&Actions, OutFd, STDOUT_FILENO);
+    pid_t Pid = 0;
+    const int Error = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    if (Error != 0)
+        throw std::runtime_error("cannot run " + Joined(Args));
+    return Pid;
+}
+
+void Await(pid_t Pid, const std::vector<std::string>& Args)
+{
+    int Status = 0;
+    while (waitpid(Pid, &Status, 0) < 0)
+        ;
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        throw std::runtime_error("failed: " + Joined(Args));
+}
+
+} // namespace
+
+std::string RunCommand(const std::vector<std::string>& Args)
+{
+    int Pipe[2];
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
+    pid_t Pid = 0;
+    try {
+        Pid = Start(Args, Pipe[1]);
+    } catch (...) {
+        close(Pipe[0]);
+        close(Pipe[1]);
+        throw;
+    }
+    close(Pipe[1]);
+    std::string Output;
+    char Buffer[4096];
+    ssize_t Got = 0;
+    while ((Got = read(Pipe[0], Buffer, sizeof Buffer)) != 0)
+        if (Got > 0)
+            Output.append(Buffer, static_cast<size_t>(Got));
+    close(Pipe[0]);
+    Await(Pid, Args);
+    return Output;
+}
+
+double TimeCommand(const std::vector<std::string>& Args)
+{
+    const int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const auto Begin = std::chrono::steady_clock::now();
+    const pid_t Pid = Start(Args, Null);
+    close(Null);
+    Await(Pid, Args);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
+}

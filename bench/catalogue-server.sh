@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The catalogue server of the benchmarks: a throwaway MariaDB server whose data directory is kept
+# between runs, so that the large catalogue is seeded only once.
+#
+#   catalogue-server.sh up DIR [full|smoke]   seed DIR if it holds no finished catalogue, start its
+#                                             server unless it runs; prints "PORT started" or
+#                                             "PORT running"
+#   catalogue-server.sh down DIR              stop the server of DIR
+#
+# The catalogue (the "full" size; "smoke" is the same shape, small enough for a quick check):
+#   2,000 databases in all: db_0001... plus the three below;
+#   catalogue_tables   100,000 tables   (smoke: 100)
+#   catalogue_more     200,000 tables   (smoke: 200)
+#   catalogue_shapes   `wide` with 1,000 columns, `indexed` with 64 indexes of 1 to 16 columns
+# Tables are MEMORY tables with one column: a table is then one small file, the quickest to make.
+set -euo pipefail
+
+readonly HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+readonly SANDBOX="$HERE/../scripts/sandbox-server.sh"
+readonly CHUNK=20000 # tables per server run: creation slows down as one run makes more
+
+die() { echo "catalogue-server: $*" >&2; exit 1; }
+
+sizes() {
+    case $1 in
+    full) echo "2000 100000 200000" ;;
+    smoke) echo "20 100 200" ;;
+    *) die "unknown size '$1' (full or smoke)" ;;
+    esac
+}
+
+# Creating a table syncs its file; where eatmydata is installed the seeding runs without syncs,
+# some hundred times faster on a virtual disk. The data is thrown away if seeding fails anyway.
+start_server() {
+    local dir=$1 port=${2:-}
+    local -a prefix=()
+    if command -v eatmydata >/dev/null; then prefix=(eatmydata); fi
+    "${prefix[@]}" bash "$SANDBOX" start "$dir" $port
+}
+
+running() {
+    local dir=$1
+    [[ -r $dir/port ]] && bash "$SANDBOX" sql "$dir" "SELECT 1" >/dev/null 2>&1
+}
+
+databases_sql() {
+    local count=$1
+    awk -v n="$((count - 3))" 'BEGIN {
+        for (i = 1; i <= n; i++) printf "CREATE DATABASE db_%04d;\n", i
+        print "CREATE DATABASE catalogue_tables; CREATE DATABASE catalogue_more;"
+        print "CREATE DATABASE catalogue_shapes;"
+    }'
+}
+
+tables_sql() {
+    local database=$1 first=$2 last=$3
+    awk -v db="$database" -v first="$first" -v last="$last" 'BEGIN {
+        printf "USE %s;\n", db
+        for (i = first; i <= last; i++) printf "CREATE TABLE table_%06d (id INT) ENGINE=MEMORY;\n", i
+    }'
+}
+
+# `wide`: 1,000 INT columns. `indexed`: 32 columns and 64 indexes, index k over columns
+# 1..(k mod 16)+1 rotated by k, so 544 rows in SHOW INDEX.
+shapes_sql() {
+    awk 'BEGIN {
+        print "USE catalogue_shapes;"
+        printf "CREATE TABLE wide ("
+        for (i = 1; i <= 1000; i++) printf "%scolumn_%04d INT", (i > 1 ? ", " : ""), i
+        print ") ENGINE=MyISAM;"
+        printf "CREATE TABLE indexed ("
+        for (i = 1; i <= 32; i++) printf "%sc%02d INT", (i > 1 ? ", " : ""), i
+        for (k = 0; k < 64; k++) {
+            printf ", INDEX index_%02d (", k + 1
+            for (p = 0; p <= k % 16; p++) printf "%sc%02d", (p > 0 ? ", " : ""), (k + p) % 32 + 1
+            printf ")"
+        }
+        print ") ENGINE=MyISAM;"
+    }'
+}
+
+seed_file() {
+    local dir=$1
+    bash "$SANDBOX" seed "$dir" /dev/stdin
+}
+
+# Makes COUNT tables in DATABASE, restarting the server every CHUNK tables.
+seed_tables() {
+    local dir=$1 database=$2 count=$3 first last port
+    port=$(<"$dir/port")
+    for ((first = 1; first <= count; first += CHUNK)); do
+        last=$((first + CHUNK - 1 < count ? first + CHUNK - 1 : count))
+        tables_sql "$database" "$first" "$last" | seed_file "$dir"
+        if ((last < count)); then
+            bash "$SANDBOX" stop "$dir"
+            start_server "$dir" "$port" >/dev/null
+        fi
+    done
+}
+
+seed() {
+    local dir=$1 size=$2 databases tables more started
+    read -r databases tables more < <(sizes "$size")
+    echo "catalogue-server: seeding a $size catalogue into $dir" >&2
+    bash "$SANDBOX" stop "$dir"
+    rm -rf "$dir"
+    started=$SECONDS
+    start_server "$dir" >/dev/null
+    databases_sql "$databases" | seed_file "$dir"
+    shapes_sql | seed_file "$dir"
+    seed_tables "$dir" catalogue_tables "$tables"
+    seed_tables "$dir" catalogue_more "$more"
+    bash "$SANDBOX" stop "$dir"
+    echo "$size $databases $tables $more, seeded in $((SECONDS - started)) s" >"$dir/seeded"
+    echo "catalogue-server: $(<"$dir/seeded")" >&2
+}
+
+cmd_up() {
+    local dir=$1 size=${2:-full}
+    sizes "$size" >/dev/null
+    # The stamp names the size and counts: a catalogue of other counts is seeded afresh.
+    if [[ ! -r $dir/seeded || $(cut -d, -f1 "$dir/seeded") != "$size $(sizes "$size")" ]]; then
+        seed "$dir" "$size"
+    fi
+    if running "$dir"; then
+        echo "$(<"$dir/port") running"
+    else
+        echo "$(bash "$SANDBOX" start "$dir") started"
+    fi
+}
+
+case ${1:-} in
+up) (($# >= 2 && $# <= 3)) || die "usage: up DIR [full|smoke]"; cmd_up "$2" "${3:-full}" ;;
+down) (($# == 2)) || die "usage: down DIR"; bash "$SANDBOX" stop "$2" ;;
+*) sed -n '5,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+esac

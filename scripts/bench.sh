@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench/) and runs them against the large catalogue,
+# printing a table of figures and goals at the end.
+#
+#   bench.sh           the full catalogue: 2,000 databases, 100,000 and 200,000 tables. Its first
+#                      run seeds it into build-bench/bench-data (a few minutes; kept for later
+#                      runs; CATALOGUE_BENCH_DATA names another directory)
+#   bench.sh --smoke   a tiny catalogue and short runs: checks in about a minute that everything
+#                      builds and runs; its figures mean nothing
+#
+# Other arguments go to the benchmark program (e.g. --first-runs=N, --benchmark_filter=REGEX).
+set -euo pipefail
+
+readonly SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+readonly BUILD="$SOURCE/build-bench"
+
+args=(--benchmark_color=false)
+smoke=false
+for arg in "$@"; do
+    if [[ $arg == --smoke ]]; then smoke=true; fi
+    args+=("$arg")
+done
+if $smoke; then args+=(--benchmark_min_time=0.01); fi
+
+bash "$SOURCE/scripts/install-deps.sh"
+# Seeding the full catalogue creates 300,000 tables; without syncs it takes minutes, not hours.
+if ! $smoke && ! command -v eatmydata >/dev/null && [[ $EUID -eq 0 ]]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends eatmydata
+fi
+
+cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_BENCH=ON -DCATALOGUE_TESTS=OFF
+cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe
+
+export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR="$(mktemp -d)"
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+"$BUILD/bench/catalogue_bench" "${args[@]}"
