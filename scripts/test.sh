@@ -62,6 +62,16 @@ else
     FAILED=$((FAILED + 1))
 fi
 
+# The window's list and tree flows once under valgrind memcheck.
+echo "== memcheck"
+if bash "$SCRIPTS/memcheck.sh" build; then
+    SUMMARIES+=("memcheck: clean")
+else
+    SUMMARIES+=("memcheck: FAILED")
+    failed=1
+    FAILED=$((FAILED + 1))
+fi
+
 # The fuzzers of the description reader and the statement builder, briefly.
 echo "== fuzzing"
 if bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"; then
