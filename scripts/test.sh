@@ -51,36 +51,28 @@ failed=0
 build_and_test normal build || failed=1
 build_and_test asan build-asan || failed=1
 
+# Runs one more check: a name for the summary, then the command. It counts as one test.
+check() {
+    local name=$1
+    shift
+    echo "== $name"
+    if "$@"; then
+        SUMMARIES+=("$name: ok")
+        PASSED=$((PASSED + 1))
+    else
+        SUMMARIES+=("$name: FAILED")
+        FAILED=$((FAILED + 1))
+        failed=1
+    fi
+}
+
 # The benchmarks still build and run: a few seconds on a tiny catalogue.
-echo "== benchmark smoke run"
-if (XDG_RUNTIME_DIR="$(mktemp -d)" "$SOURCE/build/bench/catalogue_bench" --smoke \
-    --benchmark_min_time=0.01 --benchmark_color=false); then
-    SUMMARIES+=("benchmarks: smoke run works")
-else
-    SUMMARIES+=("benchmarks: smoke run FAILED")
-    failed=1
-    FAILED=$((FAILED + 1))
-fi
-
+check "benchmark smoke run" env XDG_RUNTIME_DIR="$(mktemp -d)" "$SOURCE/build/bench/catalogue_bench" \
+    --smoke --benchmark_min_time=0.01 --benchmark_color=false
 # The window's list and tree flows once under valgrind memcheck.
-echo "== memcheck"
-if bash "$SCRIPTS/memcheck.sh" build; then
-    SUMMARIES+=("memcheck: clean")
-else
-    SUMMARIES+=("memcheck: FAILED")
-    failed=1
-    FAILED=$((FAILED + 1))
-fi
-
+check "memcheck" bash "$SCRIPTS/memcheck.sh" build
 # The fuzzers of the description reader and the statement builder, briefly.
-echo "== fuzzing"
-if bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"; then
-    SUMMARIES+=("fuzzers: no finding")
-else
-    SUMMARIES+=("fuzzers: FINDING")
-    failed=1
-    FAILED=$((FAILED + 1))
-fi
+check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
 
 echo
 printf '%s\n' "${SUMMARIES[@]}"
