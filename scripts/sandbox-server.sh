@@ -82,8 +82,9 @@ initialise() {
     rm -rf "$dir/data"
     local -a options
     mapfile -t options < <(server_options "$dir")
+    # --force: the machine's host name need not resolve; root is granted by address below.
     if ! mariadb-install-db "${options[@]}" --auth-root-authentication-method=normal \
-        --skip-test-db >"$dir/install.log" 2>&1; then
+        --skip-test-db --force >"$dir/install.log" 2>&1; then
         tail -n 20 "$dir/install.log" >&2
         die "initialising $dir/data failed (log: $dir/install.log)"
     fi
