@@ -20,7 +20,13 @@ for arg in "$@"; do
     if [[ $arg == --smoke ]]; then smoke=true; fi
     args+=("$arg")
 done
-if $smoke; then args+=(--benchmark_min_time=0.01); fi
+# Full runs repeat each listing for at least 2 s: a few runs of a 100 ms listing are too few
+# to hold a ratio steady on a busy machine. Arguments given later still win.
+if $smoke; then
+    args=(--benchmark_min_time=0.01 "${args[@]}")
+else
+    args=(--benchmark_min_time=2 "${args[@]}")
+fi
 
 bash "$SOURCE/scripts/install-deps.sh"
 # Seeding the full catalogue creates 300,000 tables; without syncs it takes minutes, not hours.
