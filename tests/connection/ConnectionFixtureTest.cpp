@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -89,6 +90,9 @@ TEST_F(ConnectionFixture, ConnectSendsTheSettingsInOrderThenNothingMore)
 struct FailingStep {
     const char* Entry;
     Lines Calls;
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const FailingStep& Case, std::ostream* Out) { *Out << Case.Entry; }
 };
 
 class ConnectFailsAt : public ConnectionFixture, public testing::WithParamInterface<FailingStep> {};
@@ -144,6 +148,9 @@ struct Listing {
     std::string Statement;
     int Column;
     std::string Logged = Statement; // as the fixture's log escapes it
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const Listing& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class Listings : public ConnectionFixture, public testing::WithParamInterface<Listing> {};

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -102,6 +103,9 @@ struct TBadDescription {
     const char* Name;
     const char* Text;
     int Line;
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const TBadDescription& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 // Each error is reported at the line that causes it.

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -88,6 +89,9 @@ using TOpenWay = void (*)(QTreeView& View, const QModelIndex& Index, TTreeNode& 
 struct TOpenCase {
     const char* Name;
     TOpenWay Open;
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const TOpenCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 const TOpenCase OpenCases[] = {

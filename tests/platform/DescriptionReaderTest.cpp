@@ -1,6 +1,7 @@
 #include "SampleClasses.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -65,6 +66,9 @@ TEST_F(ReaderTest, EventsNeedARootThatHasTheHandler)
 struct TRefusedCase {
     const char* Name;
     const char* Setting;
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const TRefusedCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class RefusedSettingTest : public ReaderTest, public testing::WithParamInterface<TRefusedCase> {};
@@ -128,6 +132,9 @@ struct TFailedReadCase {
     const char* Name;
     std::string Text;
     int Line;
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const TFailedReadCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class FailedReadTest : public ReaderTest, public testing::WithParamInterface<TFailedReadCase> {};

@@ -1,6 +1,7 @@
 #include "platform/StoredDescription.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -62,6 +63,9 @@ struct TValueCase {
     const char* Name;
     std::string Written;
     TStoredValue Value;
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const TValueCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class ValueFormTest : public testing::TestWithParam<TValueCase> {
@@ -113,6 +117,9 @@ struct TErrorCase {
     const char* Name;
     std::string Text;
     int Line;
+
+    // Names the case in test listings, in place of a dump of its bytes.
+    friend void PrintTo(const TErrorCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class ReadErrorTest : public testing::TestWithParam<TErrorCase> {};
