@@ -6,6 +6,7 @@
 #include "platform/Classes.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <variant>
 
 // An identifier in a stored description: an enumeration value or the name
@@ -78,40 +79,59 @@ const auto& Field(const TPersistent& O)
     return static_cast<const typename MemberOf<decltype(Member)>::Class&>(O).*Member;
 }
 
+// A value in the form that Get returns and Set receives: text and booleans
+// as they are, integers and enumerations as std::int64_t.
+template <class T>
+TStoredValue ToStored(const T& V)
+{
+    if constexpr (std::is_same_v<T, String> || std::is_same_v<T, bool>)
+        return V;
+    else
+        return static_cast<std::int64_t>(V);
+}
+
+template <class T>
+T FromStored(const TStoredValue& V)
+{
+    if constexpr (std::is_same_v<T, String> || std::is_same_v<T, bool>)
+        return std::get<T>(V);
+    else
+        return static_cast<T>(std::get<std::int64_t>(V));
+}
+
+// A setting held in the data member Member, of the given kind.
+template <auto Member>
+constexpr TPropInfo Value(std::string_view Name, TPropKind Kind, TStoredRule Stored, std::int64_t Default,
+                          std::span<const std::string_view> EnumNames = {})
+{
+    using T = typename MemberOf<decltype(Member)>::Type;
+    return {Name, Kind, Stored, Default, EnumNames,
+            [](const TPersistent& O) { return ToStored(Field<Member>(O)); },
+            [](TPersistent& O, const TStoredValue& V) { Field<Member>(O) = FromStored<T>(V); }};
+}
+
 template <auto Member>
 constexpr TPropInfo Text(std::string_view Name, TStoredRule Stored = TStoredRule::WhenNotEmpty)
 {
-    return {Name, TPropKind::String, Stored, 0, {},
-            [](const TPersistent& O) -> TStoredValue { return Field<Member>(O); },
-            [](TPersistent& O, const TStoredValue& V) { Field<Member>(O) = std::get<String>(V); }};
+    return Value<Member>(Name, TPropKind::String, Stored, 0);
 }
 
 template <auto Member>
 constexpr TPropInfo UInt32(std::string_view Name, TStoredRule Stored = TStoredRule::Always, std::int64_t Default = 0)
 {
-    return {Name, TPropKind::UInt32, Stored, Default, {},
-            [](const TPersistent& O) -> TStoredValue { return std::int64_t(Field<Member>(O)); },
-            [](TPersistent& O, const TStoredValue& V) {
-                Field<Member>(O) = static_cast<std::uint32_t>(std::get<std::int64_t>(V));
-            }};
+    return Value<Member>(Name, TPropKind::UInt32, Stored, Default);
 }
 
 template <auto Member>
 constexpr TPropInfo Int32(std::string_view Name, TStoredRule Stored = TStoredRule::Always, std::int64_t Default = 0)
 {
-    return {Name, TPropKind::Int32, Stored, Default, {},
-            [](const TPersistent& O) -> TStoredValue { return std::int64_t(Field<Member>(O)); },
-            [](TPersistent& O, const TStoredValue& V) {
-                Field<Member>(O) = static_cast<std::int32_t>(std::get<std::int64_t>(V));
-            }};
+    return Value<Member>(Name, TPropKind::Int32, Stored, Default);
 }
 
 template <auto Member>
 constexpr TPropInfo Boolean(std::string_view Name, TStoredRule Stored = TStoredRule::Always, bool Default = false)
 {
-    return {Name, TPropKind::Boolean, Stored, Default, {},
-            [](const TPersistent& O) -> TStoredValue { return bool(Field<Member>(O)); },
-            [](TPersistent& O, const TStoredValue& V) { Field<Member>(O) = std::get<bool>(V); }};
+    return Value<Member>(Name, TPropKind::Boolean, Stored, Default);
 }
 
 // An enumeration stored by identifier; Get and Set carry the ordinal as an
@@ -120,10 +140,7 @@ template <auto Member>
 constexpr TPropInfo Enum(std::string_view Name, std::span<const std::string_view> Names,
                          TStoredRule Stored = TStoredRule::Always, std::int64_t Default = 0)
 {
-    using E = typename MemberOf<decltype(Member)>::Type;
-    return {Name, TPropKind::Enum, Stored, Default, Names,
-            [](const TPersistent& O) -> TStoredValue { return std::int64_t(Field<Member>(O)); },
-            [](TPersistent& O, const TStoredValue& V) { Field<Member>(O) = static_cast<E>(std::get<std::int64_t>(V)); }};
+    return Value<Member>(Name, TPropKind::Enum, Stored, Default, Names);
 }
 
 } // namespace props

@@ -30,24 +30,6 @@ decltype(auto) Read(const TPersistent& O)
     return (static_cast<const typename MethodOf<decltype(Get)>::Class&>(O).*Get)();
 }
 
-template <class T>
-TStoredValue ToStored(const T& V)
-{
-    if constexpr (std::is_same_v<T, String> || std::is_same_v<T, bool>)
-        return V;
-    else
-        return static_cast<std::int64_t>(V); // integers and enumerations
-}
-
-template <class T>
-T FromStored(const TStoredValue& V)
-{
-    if constexpr (std::is_same_v<T, String> || std::is_same_v<T, bool>)
-        return std::get<T>(V);
-    else
-        return static_cast<T>(std::get<std::int64_t>(V));
-}
-
 template <auto Get, auto Set>
 constexpr TPropInfo Value(std::string_view Name, TPropKind Kind, TStoredRule Stored, std::int64_t Default,
                           std::span<const std::string_view> EnumNames = {})
@@ -58,9 +40,9 @@ constexpr TPropInfo Value(std::string_view Name, TPropKind Kind, TStoredRule Sto
             .Stored = Stored,
             .Default = Default,
             .EnumNames = EnumNames,
-            .Get = [](const TPersistent& O) { return ToStored(Read<Get>(O)); },
+            .Get = [](const TPersistent& O) { return props::ToStored(Read<Get>(O)); },
             .Set = [](TPersistent& O, const TStoredValue& V) {
-                (static_cast<typename M::Class&>(O).*Set)(FromStored<typename M::Arg>(V));
+                (static_cast<typename M::Class&>(O).*Set)(props::FromStored<typename M::Arg>(V));
             }};
 }
 
