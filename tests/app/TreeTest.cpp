@@ -147,6 +147,7 @@ TEST(SchemaTreeOffline, BuildTreeWithoutAServerEmptiesTheTree)
     // stays empty; expansions of what is left fail quietly.
     W->Button4->Click();
     TTreeNode* Shop = TopLevel(*W->TreeView1, kShopDb);
+    ASSERT_NE(Shop, nullptr);
     Private.Stop();
     Shop->Expand();
     EXPECT_EQ(Shop->Count(), 0);

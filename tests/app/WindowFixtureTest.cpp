@@ -45,7 +45,7 @@ protected:
         W = NewWindow();
         UseFixture(*W);
         HMODULE Module = nullptr;
-        LoadClientLibrary(kFixture.string(), Module);
+        ASSERT_EQ(LoadClientLibrary(kFixture.string(), Module), clsReady);
         Fixture().Reset();
     }
     // Every listing answers these rows: first column, and third for indexes.
@@ -100,12 +100,12 @@ TEST_F(WindowOverFixture, NamesThatAreNotUtf8GoBackAsTheSameBytes)
     ASSERT_EQ(ItemsOf(*W->ListBox1), Lines{Raw});
     W->ListBox1->SetItemIndex(0);
     W->Button2->Click();
-    EXPECT_EQ(std::string(Fixture().LastQuery()), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
+    EXPECT_STREQ(Fixture().LastQuery(), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
     EXPECT_EQ(ItemsOf(*W->ListBox2), Lines{Raw});
 
     W->Button4->Click();
     W->TreeView1->Items().TopLevelItem(0)->Expand();
-    EXPECT_EQ(std::string(Fixture().LastQuery()), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
+    EXPECT_STREQ(Fixture().LastQuery(), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
 }
 
 TEST_F(WindowOverFixture, NullNamesShowAsEmptyItems)

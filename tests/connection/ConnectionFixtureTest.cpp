@@ -99,7 +99,7 @@ class ConnectFailsAt : public ConnectionFixture, public testing::WithParamInterf
 
 TEST_P(ConnectFailsAt, StopsThereAndTheNextAttemptStartsAfresh)
 {
-    LoadFixture();
+    ASSERT_NO_FATAL_FAILURE(LoadFixture());
     Fixture().Fail(GetParam().Entry);
 
     EXPECT_FALSE(Connection->Connect());
@@ -111,6 +111,7 @@ TEST_P(ConnectFailsAt, StopsThereAndTheNextAttemptStartsAfresh)
     Fixture().Reset();
     EXPECT_TRUE(Connection->Connect());
     const Lines Again = Calls();
+    ASSERT_FALSE(Again.empty());
     const bool HeldHandle = std::string(GetParam().Entry) != "mysql_init";
     EXPECT_EQ(Again.front(), HeldHandle ? "mysql_close(H1)" : "mysql_init(null)");
 }
@@ -157,7 +158,7 @@ class Listings : public ConnectionFixture, public testing::WithParamInterface<Li
 
 TEST_P(Listings, SendOneStatementAndAppendTheirColumnInServerOrder)
 {
-    ConnectAndReset();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
     Fixture().AddRow({"a0", "a1", "a2"});
     Fixture().AddRow({nullptr, nullptr, nullptr});
     Fixture().AddRow({"c0", "c1", "c2"});
@@ -177,8 +178,7 @@ TEST_P(Listings, SendOneStatementAndAppendTheirColumnInServerOrder)
 
 TEST_P(Listings, LeaveTheListAsItWasWhenRefused)
 {
-    ConnectAndReset();
-    Fixture().AddRow({"a", "b", "c"});
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
     for (const char* Entry : {"mysql_query", "mysql_store_result"}) {
         Fixture().Reset();
         Fixture().AddRow({"a", "b", "c"});
@@ -193,12 +193,16 @@ TEST_P(Listings, LeaveTheListAsItWasWhenRefused)
 
 TEST_P(Listings, SendNothingWithoutAHandleOrAList)
 {
+    ASSERT_NO_FATAL_FAILURE(LoadFixture()); // every entry point bound, no handle yet
+    Fixture().AddRow({"a", "b", "c"});
     TStringList List;
-    GetParam().Run(*Connection, &List); // never connected: no handle
-    ConnectAndReset();
-    GetParam().Run(*Connection, nullptr);
+    GetParam().Run(*Connection, &List);
     EXPECT_EQ(Fixture().Log(), "");
     EXPECT_EQ(List.Count(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
+    GetParam().Run(*Connection, nullptr);
+    EXPECT_EQ(Fixture().Log(), "");
 }
 
 const char* kOdd = "a`b c-d.e``";
@@ -236,7 +240,7 @@ TEST_F(ConnectionFixture, DestroyClosesAHeldHandleAndPauses)
 
     Connection = std::make_unique<TMySQLConnection>(nullptr);
     UseLibrary(kFixture.parent_path().string(), kFixture.filename().string());
-    LoadFixture();
+    ASSERT_NO_FATAL_FAILURE(LoadFixture());
     Fixture().Fail("mysql_real_connect");
     EXPECT_FALSE(Connection->Connect()); // holds a handle all the same
     Fixture().Reset();

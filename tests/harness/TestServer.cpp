@@ -24,7 +24,12 @@ std::string NewTemporaryDirectory()
 
 unsigned ParsePort(const std::string& Output)
 {
-    const unsigned long Port = std::stoul(Output);
+    unsigned long Port = 0;
+    try {
+        Port = std::stoul(Output);
+    } catch (const std::logic_error&) {
+        // no number at all: reported below like a number out of range
+    }
     if (Port == 0 || Port > 65535)
         throw std::runtime_error("sandbox server printed no port: " + Output);
     return static_cast<unsigned>(Port);
@@ -88,7 +93,8 @@ std::vector<std::string> TestServer::ClientColumn(const std::string& Statement, 
 void TestServer::Execute(const std::string& Sql) const
 {
     const std::string File = FDirectory + "/execute.sql";
-    std::ofstream(File, std::ios::binary) << Sql;
+    if (!(std::ofstream(File, std::ios::binary) << Sql))
+        throw std::runtime_error("cannot write " + File);
     Seed(File);
 }
 
