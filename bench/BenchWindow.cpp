@@ -1,7 +1,6 @@
 #include "bench/BenchWindow.h"
 
-#include "platform/controls/Application.h"
-#include "platform/controls/StandardControls.h"
+#include "tests/app/WindowTestSupport.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -41,13 +40,7 @@ void AwaitExposed(QWidget& Widget)
 
 std::unique_ptr<TForm1> NewShownWindow(unsigned Port)
 {
-    RegisterStandardControls();
-    Application->Initialize();
-    auto Window = std::make_unique<TForm1>(nullptr);
-    Window->PasswordPrompt = [](const String&, const String&, std::uint32_t, String& Password) {
-        Password.clear();
-        return true;
-    };
+    auto Window = NewWindow(""); // root's password is empty
     Window->MySQLConnection1->ServerOption()->DirectConnection()->Port = Port;
     Window->Show();
     AwaitExposed(*Window->Widget());
@@ -72,21 +65,14 @@ void PaintNow(QAbstractScrollArea& View)
 
 void SelectItem(TListBox& List, const String& Text)
 {
-    for (int I = 0; I < List.Items().Count(); ++I)
-        if (List.Items().Get(I) == Text) {
-            List.SetItemIndex(I);
-            return;
-        }
-    throw std::runtime_error("no item " + Text);
+    if (!Select(List, Text))
+        throw std::runtime_error("no item " + Text);
 }
 
 TTreeNode& ChildNode(const TTreeView& Tree, const TTreeNode* Parent, const String& Text)
 {
-    const int Count = Parent ? Parent->Count() : Tree.Items().TopLevelCount();
-    for (int I = 0; I < Count; ++I) {
-        TTreeNode* Node = Parent ? Parent->Item(I) : Tree.Items().TopLevelItem(I);
-        if (Node->Text() == Text)
-            return *Node;
-    }
-    throw std::runtime_error("no node " + Text);
+    TTreeNode* Node = Parent ? Child(*Parent, Text) : TopLevel(Tree, Text);
+    if (!Node)
+        throw std::runtime_error("no node " + Text);
+    return *Node;
 }

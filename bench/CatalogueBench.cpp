@@ -174,8 +174,10 @@ std::string GoalText(const TBenchCase& Case, double MaxRatio)
 std::string Verdict(TGoalCount& Goals, const TBenchCase& Case, double MaxRatio, double Ms, double ReferenceMs,
                      int Rows, int ReferenceRows)
 {
-    if (Rows != ReferenceRows)
+    if (Rows != ReferenceRows) {
+        ++Goals.WrongCounts;
         return Goals.Check(false) + " (wrong count)";
+    }
     const bool HasGoal = MaxRatio > 0 || Case.SmallResult;
     if (!HasGoal)
         return "works";
@@ -209,6 +211,8 @@ void ReportListings(const TWarmFigures& Warm, const std::map<std::string, TFirst
             Row.push_back(Case.MaxRatioFirst > 0
                               ? Goals.Check(Fig.Ratio <= Case.MaxRatioFirst && Fig.Rows == Fig.ReferenceRows)
                               : (Fig.Rows == Fig.ReferenceRows ? "works" : Goals.Check(false)));
+            if (Fig.Rows != Fig.ReferenceRows)
+                ++Goals.WrongCounts;
         }
         Table.Add(Row);
     }
@@ -290,7 +294,10 @@ int RunAll(const TOptions& Options)
     ReportStartAndMemory(Server.Port(), Options.StartupRuns, Goals);
     std::printf("goals: %d met, %d not met%s\n", Goals.Met, Goals.Missed,
                 Options.Smoke ? " (smoke catalogue: sizes too small for the goals to mean anything)" : "");
-    return 0;
+    // Goals depend on the machine; a listing that lists the wrong names is a fault anywhere.
+    if (Goals.WrongCounts > 0)
+        std::printf("%d listings did not list what the server holds\n", Goals.WrongCounts);
+    return Goals.WrongCounts > 0 ? 1 : 0;
 }
 
 } // namespace

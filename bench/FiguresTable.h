@@ -23,6 +23,7 @@ std::string Fixed(double Value, int Decimals);
 struct TGoalCount {
     int Met = 0;
     int Missed = 0;
+    int WrongCounts = 0; // listings that did not list what the server holds
     // "met" or "NOT met", counting it.
     std::string Check(bool IsMet);
 };

@@ -21,10 +21,15 @@ TRawClient::TRawClient(const String& LibraryFile, unsigned Port)
     using namespace clientlib;
     HMODULE Module = nullptr;
     LoadClientLibrary(LibraryFile, Module);
-    if (!mysql_init || !mysql_real_connect || !mysql_query || !mysql_store_result || !mysql_fetch_row)
+    if (!mysql_init || !mysql_real_connect || !mysql_query || !mysql_store_result || !mysql_fetch_row ||
+        !mysql_free_result || !mysql_close)
         throw std::runtime_error("cannot load the client library " + LibraryFile);
     FHandle = mysql_init(nullptr);
-    if (!FHandle || !mysql_real_connect(Handle(FHandle), "127.0.0.1", "root", "", nullptr, Port, nullptr, 0))
+    if (FHandle && !mysql_real_connect(Handle(FHandle), "127.0.0.1", "root", "", nullptr, Port, nullptr, 0)) {
+        mysql_close(Handle(FHandle)); // the destructor does not run after a throw
+        FHandle = nullptr;
+    }
+    if (!FHandle)
         throw std::runtime_error("cannot log in to the catalogue server");
 }
 

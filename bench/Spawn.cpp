@@ -1,5 +1,6 @@
 #include "bench/Spawn.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <spawn.h>
@@ -41,7 +42,8 @@ void Await(pid_t Pid, const std::vector<std::string>& Args)
 {
     int Status = 0;
     while (waitpid(Pid, &Status, 0) < 0)
-        ;
+        if (errno != EINTR)
+            throw std::runtime_error("lost track of: " + Joined(Args));
     if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
         throw std::runtime_error("failed: " + Joined(Args));
 }
@@ -65,9 +67,12 @@ std::string RunCommand(const std::vector<std::string>& Args)
     std::string Output;
     char Buffer[4096];
     ssize_t Got = 0;
-    while ((Got = read(Pipe[0], Buffer, sizeof Buffer)) != 0)
+    while ((Got = read(Pipe[0], Buffer, sizeof Buffer)) != 0) {
         if (Got > 0)
             Output.append(Buffer, static_cast<size_t>(Got));
+        else if (errno != EINTR)
+            break;
+    }
     close(Pipe[0]);
     Await(Pid, Args);
     return Output;

@@ -102,15 +102,22 @@ seed() {
     local dir=$1 size=$2 databases tables more started
     read -r databases tables more < <(sizes "$size")
     echo "catalogue-server: seeding a $size catalogue into $dir" >&2
+    # Only a directory of ours is thrown away: one that is empty or holds a server's data.
+    if [[ -d $dir && -n $(ls -A "$dir") && ! -d $dir/data ]]; then
+        die "$dir holds something else; name an empty or new directory"
+    fi
     bash "$SANDBOX" stop "$dir"
     rm -rf "$dir"
     started=$SECONDS
     start_server "$dir" >/dev/null
+    # A failed seeding leaves no server behind.
+    trap 'bash "$SANDBOX" stop "$dir"' EXIT
     databases_sql "$databases" | seed_file "$dir"
     shapes_sql | seed_file "$dir"
     seed_tables "$dir" catalogue_tables "$tables"
     seed_tables "$dir" catalogue_more "$more"
     bash "$SANDBOX" stop "$dir"
+    trap - EXIT
     echo "$size $databases $tables $more, seeded in $((SECONDS - started)) s" >"$dir/seeded"
     echo "catalogue-server: $(<"$dir/seeded")" >&2
 }
@@ -125,7 +132,9 @@ cmd_up() {
     if running "$dir"; then
         echo "$(<"$dir/port") running"
     else
-        echo "$(bash "$SANDBOX" start "$dir") started"
+        local port
+        port=$(bash "$SANDBOX" start "$dir")
+        echo "$port started"
     fi
 }
 

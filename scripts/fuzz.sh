@@ -28,9 +28,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 # Runs one fuzzer; prints its number of inputs and returns its exit status.
 run_fuzzer() {
     local name=$1 work="$BUILD/fuzz/$1" status=0 dict=()
-    rm -rf "$work"
-    mkdir -p "$work/findings"
-    cp -R "tests/fuzz/corpus/$name" "$work/corpus"
+    # Called inside `if`, where set -e does not stop on a failure: check each step.
+    rm -rf "$work" && mkdir -p "$work/findings" && cp -R "tests/fuzz/corpus/$name" "$work/corpus" || return 1
     [[ -f tests/fuzz/$name.dict ]] && dict=(-dict="tests/fuzz/$name.dict")
     echo "== ${name}_fuzzer for ${RUN_SECONDS}s"
     "$BUILD/tests/fuzz/${name}_fuzzer" "$work/corpus" "${dict[@]}" -max_total_time="$RUN_SECONDS" \

@@ -3,7 +3,8 @@
 # real throwaway server (the tests start their own), built without sanitizers. Fails on any
 # invalid read or write, use of uninitialised memory, bad free, or memory definitely or
 # indirectly lost. Known noise is suppressed in scripts/memcheck.supp. The full report is kept
-# in BUILD_DIR/memcheck.log. Run by hand; needs valgrind (scripts/install-deps.sh installs it).
+# in BUILD_DIR/memcheck.log. The test command runs it; needs valgrind (scripts/install-deps.sh
+# installs it).
 # Usage: scripts/memcheck.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -31,7 +32,7 @@ QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=1 --leak-che
     --suppressions=scripts/memcheck.supp --gen-suppressions=all --num-callers=40 \
     --log-file="$LOG" "$BUILD/tests/app/window_tests" --gtest_filter="$FILTER" || status=$?
 
-grep -E 'definitely lost:|indirectly lost:|ERROR SUMMARY' "$LOG" | sed 's/^==[0-9]*== */memcheck: /'
+grep -E 'definitely lost:|indirectly lost:|ERROR SUMMARY' "$LOG" | sed 's/^==[0-9]*== */memcheck: /' || true
 if ((status != 0)); then
     echo "memcheck: FAILED (exit $status): see $LOG"
 else

@@ -67,7 +67,9 @@ check() {
 }
 
 # The benchmarks still build and run: a few seconds on a tiny catalogue.
-check "benchmark smoke run" env XDG_RUNTIME_DIR="$(mktemp -d)" "$SOURCE/build/bench/catalogue_bench" \
+RUNTIME_DIR="$(mktemp -d)"
+trap 'rm -rf "$RUNTIME_DIR"' EXIT
+check "benchmark smoke run" env XDG_RUNTIME_DIR="$RUNTIME_DIR" "$SOURCE/build/bench/catalogue_bench" \
     --smoke --benchmark_min_time=0.01 --benchmark_color=false
 # The window's list and tree flows once under valgrind memcheck.
 check "memcheck" bash "$SCRIPTS/memcheck.sh" build
