@@ -1,9 +1,7 @@
 // The program's start and end, as main runs them, with the window pointed at
 // the fixture client library: it lists the databases once and closes. The
 // fixture's log file then shows the order of the close and the unload.
-#include "app/Unit1.h"
-#include "platform/controls/Application.h"
-#include "platform/controls/StandardControls.h"
+#include "WindowTestSupport.h"
 
 #include <QTimer>
 
@@ -15,8 +13,7 @@ int main()
     RegisterStandardControls();
     Application->Initialize();
     Application->CreateForm(Form1);
-    Form1->MySQLConnection1->LibraryPath = Fixture.parent_path().string();
-    Form1->MySQLConnection1->ServerOption()->DirectConnection()->LibraryName = Fixture.filename().string();
+    UseLibrary(*Form1, Fixture);
     Form1->PasswordPrompt = [](const String&, const String&, std::uint32_t, String&) { return true; };
     QTimer::singleShot(0, [] {
         Form1->Button1->Click();

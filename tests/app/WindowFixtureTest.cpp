@@ -17,12 +17,6 @@ namespace {
 
 const std::filesystem::path kFixture = FIXTURE_CLIENT_LIBRARY;
 
-void UseFixture(TForm1& W)
-{
-    W.MySQLConnection1->LibraryPath = kFixture.parent_path().string();
-    W.MySQLConnection1->ServerOption()->DirectConnection()->LibraryName = kFixture.filename().string();
-}
-
 TFixtureClient Fixture()
 {
     return TFixtureClient(ClientLibHandle);
@@ -43,7 +37,7 @@ protected:
     void SetUp() override
     {
         W = NewWindow();
-        UseFixture(*W);
+        UseLibrary(*W, kFixture);
         HMODULE Module = nullptr;
         ASSERT_EQ(LoadClientLibrary(kFixture.string(), Module), clsReady);
         Fixture().Reset();

@@ -6,11 +6,19 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 using Lines = std::vector<std::string>;
+
+// Points the window's connection at the client library file Library.
+inline void UseLibrary(TForm1& Window, const std::filesystem::path& Library)
+{
+    Window.MySQLConnection1->LibraryPath = Library.parent_path().string();
+    Window.MySQLConnection1->ServerOption()->DirectConnection()->LibraryName = Library.filename().string();
+}
 
 // A new window whose password prompt answers Password without a dialog.
 inline std::unique_ptr<TForm1> NewWindow(const std::string& Password = "")

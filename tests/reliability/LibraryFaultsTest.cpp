@@ -44,12 +44,6 @@ protected:
             FreeLibrary(Module);
     }
 
-    void UseLibrary(const fs::path& Library)
-    {
-        W->MySQLConnection1->LibraryPath = Library.parent_path().string();
-        W->MySQLConnection1->ServerOption()->DirectConnection()->LibraryName = Library.filename().string();
-    }
-
     // Presses "list database" and "Build Tree"; true when both showed the
     // scripted names.
     bool PressesShowTheNames()
@@ -83,12 +77,12 @@ private:
 TEST_P(LibraryFaults, FailQuietlyThenFollowTheCorrectedSettings)
 {
     const TLibraryFault& Fault = GetParam();
-    UseLibrary(Fault.Library);
+    UseLibrary(*W, Fault.Library);
     EXPECT_FALSE(PressesShowTheNames());
     EXPECT_EQ(W->MySQLConnection1->Connected(), Fault.ConnectsAtFirst);
     const HMODULE Loaded = ClientLibHandle;
 
-    UseLibrary(kFixture);
+    UseLibrary(*W, kFixture);
     EXPECT_EQ(PressesShowTheNames(), Fault.Mended);
     EXPECT_EQ(W->MySQLConnection1->Connected(), Fault.Mended || Fault.ConnectsAtFirst);
     if (!Fault.Mended) {

@@ -38,8 +38,7 @@ protected:
     void SetUp() override
     {
         W = NewWindow();
-        W->MySQLConnection1->LibraryPath = kFixture.parent_path().string();
-        W->MySQLConnection1->ServerOption()->DirectConnection()->LibraryName = kFixture.filename().string();
+        UseLibrary(*W, kFixture);
     }
     void TearDown() override
     {
