@@ -58,6 +58,11 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
         return new TMySQLConnection(Owner);
     });
     LoadFromDescription(Form1Description, Handlers(), Fields());
+    // What a screen reader says each list holds.
+    ListBox1->Widget()->setAccessibleName(QStringLiteral("Databases"));
+    ListBox2->Widget()->setAccessibleName(QStringLiteral("Tables"));
+    ListBox3->Widget()->setAccessibleName(QStringLiteral("Fields"));
+    TreeView1->Widget()->setAccessibleName(QStringLiteral("Schema"));
 }
 
 TForm1::~TForm1()
@@ -75,12 +80,17 @@ bool TForm1::ConnectIfNeeded()
 {
     if (!MySQLConnection1->Connected()) {
         TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
-        String Password;
-        if (!PasswordPrompt || !PasswordPrompt(Direct.UserName, Direct.Host, Direct.Port, Password))
+        TLoginDetails Login{.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName,
+                            .Password = {}, .LastAttemptFailed = FLastAttemptFailed};
+        if (!LoginPrompt || !LoginPrompt(Login))
             return false;
-        Direct.UserPassword = std::move(Password);
+        Direct.Host = std::move(Login.Host);
+        Direct.Port = Login.Port;
+        Direct.UserName = std::move(Login.User);
+        Direct.UserPassword = std::move(Login.Password);
         TBusyCursor Busy;
         MySQLConnection1->Connect();
+        FLastAttemptFailed = !MySQLConnection1->Connected();
     }
     return MySQLConnection1->Connected();
 }

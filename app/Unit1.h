@@ -2,7 +2,7 @@
 // connection.
 #pragma once
 
-#include "app/PasswordPrompt.h"
+#include "app/LoginDialog.h"
 #include "connection/MySQLConnection.h"
 #include "platform/controls/Button.h"
 #include "platform/controls/Form.h"
@@ -46,9 +46,10 @@ public:
     void TreeView1Expanding(TObject* Sender, TTreeNode* Node, bool& AllowExpansion);
     void FormCreate(TObject* Sender);
 
-    // Asked for the password before each attempt to connect; replaceable,
-    // so that tests need no dialog.
-    TPasswordPrompt PasswordPrompt = AskPassword;
+    // Asked for host, port, user and password before each attempt to
+    // connect; false skips the attempt. Shows the login dialog over this
+    // window unless replaced (tests need no dialog).
+    TLoginPrompt LoginPrompt = [this](TLoginDetails& Details) { return ShowLoginDialog(Widget(), Details); };
 
     std::int32_t ItemCount() const { return FItemCount; }
 
@@ -59,6 +60,8 @@ private:
     TDBTreeItemKind ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names);
 
     std::int32_t FItemCount = 0;
+    // The last attempt to connect in this window did not log in.
+    bool FLastAttemptFailed = false;
     // One item per tree node, released together with the nodes.
     std::deque<TDBTreeItem> FItems;
 };

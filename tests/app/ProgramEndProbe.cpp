@@ -14,7 +14,7 @@ int main()
     Application->Initialize();
     Application->CreateForm(Form1);
     UseLibrary(*Form1, Fixture);
-    Form1->PasswordPrompt = [](const String&, const String&, std::uint32_t, String&) { return true; };
+    Form1->LoginPrompt = [](TLoginDetails&) { return true; };
     QTimer::singleShot(0, [] {
         Form1->Button1->Click();
         Form1->Close();

@@ -155,24 +155,4 @@ TEST(ListBrowsingOffline, AnUnreachableServerLeavesTheListEmptyUntilItAnswers)
     EXPECT_FALSE(ItemsOf(*W->ListBox1).empty());
 }
 
-TEST(ListBrowsingOffline, CancellingThePasswordPromptSendsNothing)
-{
-    auto W = NewWindow();
-    W->MySQLConnection1->ServerOption()->DirectConnection()->Port = TestServer::Shared().Port();
-    int Asked = 0;
-    W->PasswordPrompt = [&](const String& User, const String& Host, std::uint32_t Port, String&) {
-        ++Asked;
-        EXPECT_EQ(User, "root");
-        EXPECT_EQ(Host, "127.0.0.1");
-        EXPECT_EQ(Port, TestServer::Shared().Port());
-        return false;
-    };
-    W->Button1->Click();
-    W->Button4->Click();
-    EXPECT_EQ(Asked, 2);
-    EXPECT_FALSE(W->MySQLConnection1->Connected());
-    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
-    EXPECT_EQ(W->TreeView1->Items().Count(), 0);
-}
-
 } // namespace

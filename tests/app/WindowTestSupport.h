@@ -20,14 +20,15 @@ inline void UseLibrary(TForm1& Window, const std::filesystem::path& Library)
     Window.MySQLConnection1->ServerOption()->DirectConnection()->LibraryName = Library.filename().string();
 }
 
-// A new window whose password prompt answers Password without a dialog.
+// A new window whose login prompt accepts the stored host, port and user
+// with Password, without a dialog.
 inline std::unique_ptr<TForm1> NewWindow(const std::string& Password = "")
 {
     RegisterStandardControls();
     Application->Initialize();
     auto Window = std::make_unique<TForm1>(nullptr);
-    Window->PasswordPrompt = [Password](const String&, const String&, std::uint32_t, String& Out) {
-        Out = Password;
+    Window->LoginPrompt = [Password](TLoginDetails& Details) {
+        Details.Password = Password;
         return true;
     };
     return Window;
