@@ -10,9 +10,12 @@
 #
 # root logs in from 127.0.0.1 and localhost with an empty password. No option file is read and
 # nothing outside DIR is touched. With SANDBOX_OWNER_PID set, the server is stopped and DIR is
-# removed as soon as that process ends, so a crashed test leaves nothing running.
+# removed as soon as that process ends, so a crashed test leaves nothing running. With
+# SANDBOX_SOCKET set at start, the server's local socket is that path instead of DIR/server.sock
+# (the server removes it when it stops).
 #
-# DIR holds: data/ (the data directory), server.sock, server.pid, watchdog.pid, error.log, port.
+# DIR holds: data/ (the data directory), server.sock, socket (its path), server.pid,
+# watchdog.pid, error.log, port.
 set -euo pipefail
 
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
@@ -104,8 +107,9 @@ launch() {
     local -a options
     mapfile -t options < <(server_options "$dir")
     : >"$dir/error.log"
+    echo "${SANDBOX_SOCKET:-$dir/server.sock}" >"$dir/socket"
     setsid mariadbd "${options[@]}" --bind-address=127.0.0.1 "--port=$port" \
-        "--socket=$dir/server.sock" "--pid-file=$dir/mariadbd.pid" "--log-error=$dir/error.log" \
+        "--socket=$(<"$dir/socket")" "--pid-file=$dir/mariadbd.pid" "--log-error=$dir/error.log" \
         </dev/null >>"$dir/error.log" 2>&1 &
     echo $! >"$dir/server.pid"
     echo "$port" >"$dir/port"
@@ -138,7 +142,7 @@ fail_start() {
 open_root_login() {
     local dir=$1
     client "$dir" --execute="SELECT 1" >/dev/null 2>&1 && return
-    mariadb --no-defaults "--socket=$dir/server.sock" --user=root --execute="
+    mariadb --no-defaults "--socket=$(<"$dir/socket")" --user=root --execute="
         CREATE USER IF NOT EXISTS root@'127.0.0.1';
         ALTER USER root@'127.0.0.1' IDENTIFIED VIA mysql_native_password USING PASSWORD('');
         ALTER USER root@'localhost' IDENTIFIED VIA mysql_native_password USING PASSWORD('');

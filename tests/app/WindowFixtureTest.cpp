@@ -1,11 +1,15 @@
 // The window over the scripted fixture client library: which statements a
 // build and its expansions send, non-UTF-8 names, and the order of the
 // program's end.
+#include "LoginDialogDriver.h"
 #include "WindowTestSupport.h"
 #include "mysql/mysql.h"
 #include "tests/fixture/FixtureClient.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -22,13 +26,30 @@ TFixtureClient Fixture()
     return TFixtureClient(ClientLibHandle);
 }
 
-Lines Queries()
+Lines Calls()
 {
     Lines Result;
     std::istringstream Log(Fixture().Log());
     for (std::string Line; std::getline(Log, Line);)
+        Result.push_back(Line);
+    return Result;
+}
+
+Lines Queries()
+{
+    Lines Result;
+    for (const std::string& Line : Calls())
         if (Line.rfind("mysql_query(", 0) == 0)
             Result.push_back(Line.substr(Line.find(",\"") + 2, Line.size() - Line.find(",\"") - 4));
+    return Result;
+}
+
+Lines ConnectCalls()
+{
+    Lines Result;
+    for (const std::string& Line : Calls())
+        if (Line.rfind("mysql_real_connect(", 0) == 0)
+            Result.push_back(Line);
     return Result;
 }
 
@@ -113,6 +134,93 @@ TEST_F(WindowOverFixture, NullNamesShowAsEmptyItems)
     ASSERT_EQ(W->TreeView1->Items().TopLevelCount(), 2);
     W->TreeView1->Items().TopLevelItem(0)->Expand();
     EXPECT_EQ(Queries().back(), "SHOW TABLES FROM ``;");
+}
+
+TEST_F(WindowOverFixture, TheAcceptedLoginReachesTheLibraryExactly)
+{
+    W->LoginPrompt = [](TLoginDetails& Details) {
+        Details = {.Host = "db.example", .Port = 3307, .User = "reader", .Password = "s\xe9" "cret\"", .LastAttemptFailed = false};
+        return true;
+    };
+    W->Button1->Click();
+    const Lines All = Calls();
+    ASSERT_GE(All.size(), 4u);
+    EXPECT_EQ(Lines(All.begin(), All.begin() + 4), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
+                              R"(mysql_real_connect(H1,"db.example","reader","s\xE9cret\"",null,3307,null,0))",
+                              R"(mysql_query(H1,"SHOW DATABASES;"))"}));
+}
+
+TEST_F(WindowOverFixture, CancelSendsNothingAndChangesNoSetting)
+{
+    int Asked = 0;
+    W->LoginPrompt = [&](TLoginDetails& Details) {
+        ++Asked;
+        Details.Host = "elsewhere"; // a prompt that returns false is not listened to
+        Details.Password = "x";
+        return false;
+    };
+    W->Button1->Click();
+    W->Button4->Click();
+    EXPECT_EQ(Asked, 2);
+    EXPECT_EQ(Fixture().Log(), "");
+    const TMySQLDirectConnect& Direct = *W->MySQLConnection1->ServerOption()->DirectConnection();
+    EXPECT_EQ(Direct.Host, "127.0.0.1");
+    EXPECT_EQ(Direct.UserPassword, "");
+    EXPECT_FALSE(W->MySQLConnection1->Connected());
+}
+
+TEST_F(WindowOverFixture, AfterARefusedLoginTheNextPromptShowsWhatWasAcceptedAndSaysItFailed)
+{
+    std::vector<TLoginDetails> Shown;
+    W->LoginPrompt = [&](TLoginDetails& Details) {
+        Shown.push_back(Details);
+        const auto N = static_cast<std::uint32_t>(Shown.size());
+        Details.Host = "db" + std::to_string(N);
+        Details.Port = 4000 + N;
+        Details.User = "user" + std::to_string(N);
+        Details.Password = "pw" + std::to_string(N);
+        return true;
+    };
+    Fixture().Fail("mysql_real_connect");
+    W->Button1->Click();
+    W->Button4->Click();
+    Fixture().Reset(); // the server lets the third login in
+    W->Button1->Click();
+    W->Button4->Click(); // connected: no prompt
+
+    const std::vector<TLoginDetails> Expected = {
+        {.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = "", .LastAttemptFailed = false},
+        {.Host = "db1", .Port = 4001, .User = "user1", .Password = "", .LastAttemptFailed = true},
+        {.Host = "db2", .Port = 4002, .User = "user2", .Password = "", .LastAttemptFailed = true},
+    };
+    EXPECT_EQ(Shown, Expected);
+    EXPECT_EQ(ConnectCalls(), Lines{R"(mysql_real_connect(H1,"db3","user3","pw3",null,4003,null,0))"});
+    EXPECT_TRUE(W->MySQLConnection1->Connected());
+}
+
+// The window's own prompt: the real dialog, modal over the window, typed
+// into as a user does.
+TEST_F(WindowOverFixture, TheDefaultPromptIsTheLoginDialogOverTheWindow)
+{
+    auto Own = std::make_unique<TForm1>(nullptr);
+    UseLibrary(*Own, kFixture);
+    Own->Show();
+    QPoint Offset(-1, -1);
+    QWidget* Parent = nullptr;
+    OnLoginDialog([&](TLoginDialog& Dialog) {
+        Parent = Dialog.parentWidget();
+        Offset = Dialog.frameGeometry().center() - Own->Widget()->frameGeometry().center();
+        Dialog.HostEdit()->setText("localhost");
+        Dialog.PortEdit()->clear();
+        QTest::keyClicks(Dialog.PortEdit(), "3310");
+        Dialog.UserEdit()->setText("reader");
+        QTest::keyClicks(Dialog.PasswordEdit(), "secret");
+        QTest::keyClick(Dialog.PasswordEdit(), Qt::Key_Return);
+    });
+    Own->Button1->Click();
+    EXPECT_EQ(Parent, Own->Widget());
+    EXPECT_LE(Offset.manhattanLength(), 2) << Offset.x() << "," << Offset.y();
+    EXPECT_EQ(ConnectCalls(), Lines{R"(mysql_real_connect(H1,"localhost","reader","secret",null,3310,null,0))"});
 }
 
 // The program's steps in a process of their own: the connection is closed

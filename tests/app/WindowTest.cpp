@@ -41,6 +41,11 @@ TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
     EXPECT_EQ(W->Button3->Caption(), "list fields");
     EXPECT_EQ(W->Button4->Caption(), "Build Tree");
     EXPECT_EQ(W->ListBox1->ItemHeight(), 13);
+    // What a screen reader says each list holds.
+    EXPECT_EQ(W->ListBox1->Widget()->accessibleName(), "Databases");
+    EXPECT_EQ(W->ListBox2->Widget()->accessibleName(), "Tables");
+    EXPECT_EQ(W->ListBox3->Widget()->accessibleName(), "Fields");
+    EXPECT_EQ(W->TreeView1->Widget()->accessibleName(), "Schema");
     EXPECT_EQ(W->TreeView1->Indent(), 19);
 
     const TMySQLConnection& C = *W->MySQLConnection1;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -43,8 +44,8 @@ TestServer& TestServer::Shared()
     return Server;
 }
 
-TestServer::TestServer(bool Seed)
-    : FDirectory(NewTemporaryDirectory()), FOwner(getpid())
+TestServer::TestServer(bool Seed, std::string Socket)
+    : FDirectory(NewTemporaryDirectory()), FSocket(std::move(Socket)), FOwner(getpid())
 {
     try {
         Start();
@@ -108,7 +109,10 @@ std::string TestServer::Script(const std::vector<std::string>& Args) const
 {
     std::vector<std::string> Argv{"bash", kScript};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    TProcessResult Result = RunProcess(Argv, {"SANDBOX_OWNER_PID=" + std::to_string(FOwner)});
+    std::vector<std::string> Environment{"SANDBOX_OWNER_PID=" + std::to_string(FOwner)};
+    if (!FSocket.empty())
+        Environment.push_back("SANDBOX_SOCKET=" + FSocket);
+    TProcessResult Result = RunProcess(Argv, Environment);
     if (Result.Status != 0)
         throw std::runtime_error("sandbox-server.sh " + Args.at(0) + " failed for " + FDirectory +
                                  (Args.size() > 2 ? ": " + Args[2] : std::string()));

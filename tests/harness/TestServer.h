@@ -15,8 +15,9 @@ public:
     static TestServer& Shared();
 
     // A private server, for tests that stop or restart it: started here, stopped and removed by
-    // the destructor. Seed loads the standard catalogue. Throws std::runtime_error on failure.
-    explicit TestServer(bool Seed = true);
+    // the destructor. Seed loads the standard catalogue. A Socket path puts the server's local
+    // socket there instead of in its directory. Throws std::runtime_error on failure.
+    explicit TestServer(bool Seed = true, std::string Socket = {});
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -48,6 +49,7 @@ private:
     void Remove() noexcept;
 
     std::string FDirectory;
+    std::string FSocket;  // empty: the server's own directory
     unsigned FPort = 0;
     int FOwner = 0;  // the process that started the server; only it stops the server
 };
