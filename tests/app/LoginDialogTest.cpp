@@ -96,16 +96,17 @@ TEST(LoginDialog, EnterAcceptsAndEscapeCancels)
     Window.resize(696, 480);
     Window.show();
 
+    // Enter alone logs in with the stored settings and an empty password.
     TLoginDetails Details = kStored;
+    Details.LastAttemptFailed = true;
     QPoint Offset(-1, -1);
     EXPECT_TRUE(ShowAndAct(Window, Details, [&](TLoginDialog& Dialog) {
         Offset = Dialog.frameGeometry().center() - Window.frameGeometry().center();
-        QTest::keyClicks(Dialog.PasswordEdit(), "secret");
         QTest::keyClick(Dialog.PasswordEdit(), Qt::Key_Return);
     }));
     EXPECT_LE(Offset.manhattanLength(), 2) << Offset.x() << "," << Offset.y();
-    EXPECT_EQ(Details, (TLoginDetails{.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = "secret",
-                                      .LastAttemptFailed = false}));
+    EXPECT_EQ(Details, (TLoginDetails{.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = "",
+                                      .LastAttemptFailed = true}));
 
     // Enter does nothing while the port is out of range; Escape cancels and
     // nothing typed comes back.

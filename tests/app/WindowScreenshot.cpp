@@ -1,6 +1,8 @@
 // Draws the window as a user sees it after browsing the demo catalogue:
 // the three lists filled, and the tree with a database, a table and both of
 // its groups opened. Usage: window_screenshot PORT FILE.png
+// With --login in place of PORT, draws the login dialog as the window first
+// shows it: the stored settings, the password still to be typed.
 #include "WindowTestSupport.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -37,27 +40,49 @@ void Browse(TForm1& W)
     }
 }
 
+// Writes Widget as drawn to File; false (and a message) when it cannot.
+bool Save(QWidget& Widget, const char* File)
+{
+    QApplication::processEvents();
+    if (Widget.grab().save(File))
+        return true;
+    std::fprintf(stderr, "window_screenshot: cannot write %s\n", File);
+    return false;
+}
+
+bool DrawLoginDialog(TForm1& W, const char* File)
+{
+    const TMySQLDirectConnect& Direct = *W.MySQLConnection1->ServerOption()->DirectConnection();
+    TLoginDialog Dialog({.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
+                         .LastAttemptFailed = false},
+                        W.Widget());
+    Dialog.show();
+    Dialog.activateWindow();
+    return Save(Dialog, File);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_screenshot PORT FILE.png\n");
+        std::fprintf(stderr, "usage: window_screenshot PORT|--login FILE.png\n");
         return 2;
     }
     Application->Initialize();
+    bool Saved = false;
     {
         auto W = NewWindow();
-        W->MySQLConnection1->ServerOption()->DirectConnection()->Port =
-            static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
         W->Show();
-        Browse(*W);
-        QApplication::processEvents();
-        if (!W->Widget()->grab().save(argv[2])) {
-            std::fprintf(stderr, "window_screenshot: cannot write %s\n", argv[2]);
-            return 1;
+        if (std::string_view(argv[1]) == "--login") {
+            Saved = DrawLoginDialog(*W, argv[2]);
+        } else {
+            W->MySQLConnection1->ServerOption()->DirectConnection()->Port =
+                static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
+            Browse(*W);
+            Saved = Save(*W->Widget(), argv[2]);
         }
     }
     Application->Terminate();
-    return 0;
+    return Saved ? 0 : 1;
 }
