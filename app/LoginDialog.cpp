@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -38,7 +39,9 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     Layout->addLayout(Fields);
     FHost = new QLineEdit(DisplayText(Details.Host), this);
     auto* Hint = new QLabel(QStringLiteral("\u201Clocalhost\u201D uses the local socket, not the port"), this);
-    Hint->setEnabled(false); // drawn as a quiet note
+    QPalette Quiet = Hint->palette(); // drawn as a note, not as a field's label
+    Quiet.setColor(QPalette::WindowText, Quiet.color(QPalette::PlaceholderText));
+    Hint->setPalette(Quiet);
     FHost->setAccessibleDescription(Hint->text());
     FPort = new QLineEdit(QString::number(Details.Port), this);
     // Five digits hold every port, and also 0 or 70000, which stay as typed
@@ -61,7 +64,7 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
         Row.Edit->setAccessibleName(QString::fromLatin1(Row.Name));
         Fields->addRow(Label, Row.Edit);
         if (Row.Edit == FHost)
-            Fields->addRow(QString(), Hint);
+            Fields->setWidget(Fields->rowCount(), QFormLayout::FieldRole, Hint);
     }
 
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -81,6 +81,14 @@ TEST(LoginDialog, FieldsLeftAsTheyWereGiveBackTheirBytesAndEditedOnesUtf8)
     EXPECT_EQ(Out.User, "caf\xc3\xa9");
     EXPECT_EQ(Out.Password, "p\xc3\xa4ss");
     EXPECT_TRUE(Out.LastAttemptFailed);
+
+    // Host and user may be empty.
+    Dialog.HostEdit()->clear();
+    Dialog.UserEdit()->clear();
+    EXPECT_TRUE(Dialog.OkButton()->isEnabled());
+    Dialog.Store(Out);
+    EXPECT_EQ(Out.Host, "");
+    EXPECT_EQ(Out.User, "");
 }
 
 // Shows the dialog over Parent as the window does, and runs Act on it.
