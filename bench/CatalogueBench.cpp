@@ -264,8 +264,8 @@ void AddUsableRow(TFiguresTable& Table, std::map<std::string, long>& Held, TGoal
         Text += std::string(Text.empty() ? "" : " / ") + std::to_string(Held[Step]);
         Slowest = std::max(Slowest, Held[Step]);
     }
-    Table.Add({"then: scroll list to end / select last / scroll tree to end / select last / open last table / "
-               "its fields (" + std::to_string(Held["tree_nodes"]) + " nodes)",
+    Table.Add({"at the end of " + std::to_string(Held["tree_nodes"]) +
+                   " names: list scroll, select; tree scroll, select, open last table, its fields",
                Text + " ms", "each <= 100 ms", Goals.Check(Slowest <= 100)});
 }
 
