@@ -85,12 +85,14 @@ double MsSince(std::chrono::steady_clock::time_point Begin)
 // Each iteration runs the reference too, untimed but clocked, just before
 // the case: the ratio then compares runs made at the same moments, which
 // keeps a busy machine's drift out of it.
-void RegisterWarm(TBenchContext& C, bool HasMillion)
+// A listing of a million names takes seconds, so the least time would give
+// it one run: it gets MillionRuns instead (0: as many as the least time gives).
+void RegisterWarm(TBenchContext& C, bool HasMillion, int MillionRuns)
 {
     for (const TBenchCase& Case : Cases()) {
         if (!Runs(Case, HasMillion))
             continue;
-        benchmark::RegisterBenchmark(Case.Name, [&C, &Case](benchmark::State& State) {
+        benchmark::internal::Benchmark* Registered = benchmark::RegisterBenchmark(Case.Name, [&C, &Case](benchmark::State& State) {
             const TReference& Reference = ReferenceOf(Case);
             int Rows = 0, ReferenceRows = 0;
             double ReferenceMs = 0;
@@ -106,15 +108,18 @@ void RegisterWarm(TBenchContext& C, bool HasMillion)
             State.counters["rows"] = Rows;
             State.counters["raw_rows"] = ReferenceRows;
             State.counters["raw_ms"] = ReferenceMs / static_cast<double>(State.iterations());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        });
+        Registered->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (ReferenceOf(Case).Million && MillionRuns > 0)
+            Registered->Iterations(MillionRuns);
     }
 }
 
-TWarmFigures RunWarm(unsigned Port, bool HasMillion)
+TWarmFigures RunWarm(unsigned Port, bool HasMillion, int MillionRuns)
 {
     TWarmFigures Figures;
     TBenchContext Context(Port);
-    RegisterWarm(Context, HasMillion);
+    RegisterWarm(Context, HasMillion, MillionRuns);
     TCollector Collector(Figures);
     benchmark::RunSpecifiedBenchmarks(&Collector);
     benchmark::ClearRegisteredBenchmarks();
@@ -330,7 +335,7 @@ int RunAll(const TOptions& Options)
 {
     TCatalogueServer Server(Options.Smoke ? "smoke" : Options.Large ? "large" : "full");
     const bool HasMillion = Options.Smoke || Options.Large;
-    const TWarmFigures Warm = RunWarm(Server.Port(), HasMillion);
+    const TWarmFigures Warm = RunWarm(Server.Port(), HasMillion, Options.Smoke ? 0 : 5);
     std::map<std::string, TFirstFigure> First;
     for (const TBenchCase& Case : Cases())
         if (Options.FirstRuns > 0 && Runs(Case, HasMillion))
