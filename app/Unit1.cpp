@@ -201,7 +201,8 @@ void TForm1::AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKi
         FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
         FItems.push_back(TDBTreeItem{Kind, Name, ParentId, FItemCount, false});
         TDBTreeItem& Item = FItems.back();
-        TTreeNode* Node = Nodes.AddChildObject(Parent, Name, &Item);
+        // The node shows the item's Name, which lives as long as the node.
+        TTreeNode* Node = Nodes.AddChildObjectSharingText(Parent, Item.Name, &Item);
         if (HasChildren)
             Node->SetHasChildren(true);
     }

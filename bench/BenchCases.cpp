@@ -11,6 +11,7 @@ namespace {
 const String kTables = "catalogue_tables"; // 100,000 tables
 const String kMore = "catalogue_more";     // 200,000 tables
 const String kShapes = "catalogue_shapes"; // the wide and the indexed table
+const String kMillion = "catalogue_million"; // 1,000,000 tables, in a large catalogue
 
 String ClientLibraryDir()
 {
@@ -110,6 +111,11 @@ void SelectMore(TBenchContext& C)
     SelectDatabase(C, kMore);
 }
 
+void SelectMillion(TBenchContext& C)
+{
+    SelectDatabase(C, kMillion);
+}
+
 int ClickListTables(TBenchContext& C)
 {
     C.Window->Button2Click(C.Window->Button2);
@@ -175,6 +181,11 @@ void ReachMore(TBenchContext& C)
     OpenDownTo(C, {kMore});
 }
 
+void ReachMillion(TBenchContext& C)
+{
+    OpenDownTo(C, {kMillion});
+}
+
 void ReachFields(TBenchContext& C)
 {
     OpenDownTo(C, {kShapes, "wide", "fields"});
@@ -203,11 +214,12 @@ TBenchContext::TBenchContext(unsigned Port) : Raw(BENCH_CLIENT_LIBRARY, Port), W
 const std::vector<TReference>& References()
 {
     static const std::vector<TReference> List = {
-        {"databases", "SHOW DATABASES;", 0},
-        {"tables", ShowTablesStatement(kTables), 0},
-        {"tables-200k", ShowTablesStatement(kMore), 0},
-        {"columns", ShowColumnsStatement(kShapes, "wide"), 0},
-        {"indexes", ShowIndexStatement(kShapes, "indexed"), 2},
+        {"databases", "SHOW DATABASES;", 0, false},
+        {"tables", ShowTablesStatement(kTables), 0, false},
+        {"tables-200k", ShowTablesStatement(kMore), 0, false},
+        {"tables-1M", ShowTablesStatement(kMillion), 0, true},
+        {"columns", ShowColumnsStatement(kShapes, "wide"), 0, false},
+        {"indexes", ShowIndexStatement(kShapes, "indexed"), 2, false},
     };
     return List;
 }
@@ -220,10 +232,12 @@ const std::vector<TBenchCase>& Cases()
         {"Build Tree", "databases", 0, 0, true, EmptyTree, ClickBuildTree},
         {"string list: tables", "tables", 1.1, 0, false, ClearNames, ListTables},
         {"list tables", "tables", 1.3, 1.5, false, SelectTables, ClickListTables},
-        {"expand database", "tables", 1.5, 2.5, false, ReachTables, ExpandTarget},
+        {"expand database", "tables", 1.5, 1.5, false, ReachTables, ExpandTarget},
         {"string list: 200k tables", "tables-200k", 1.1, 0, false, ClearNames, ListMoreTables},
         {"list tables 200k", "tables-200k", 0, 0, false, SelectMore, ClickListTables},
         {"expand database 200k", "tables-200k", 0, 0, false, ReachMore, ExpandTarget},
+        {"list tables 1M", "tables-1M", 1.2, 1.5, false, SelectMillion, ClickListTables},
+        {"expand database 1M", "tables-1M", 1.3, 1.5, false, ReachMillion, ExpandTarget},
         {"string list: columns", "columns", 1.1, 0, true, ClearNames, ListColumns},
         {"list fields", "columns", 0, 0, true, SelectWide, ClickListFields},
         {"expand fields", "columns", 0, 0, true, ReachFields, ExpandTarget},
@@ -239,6 +253,11 @@ const TReference& ReferenceOf(const TBenchCase& Case)
         if (String(R.Name) == Case.Reference)
             return R;
     throw std::runtime_error(String("no reference ") + Case.Reference);
+}
+
+bool Runs(const TBenchCase& Case, bool HasMillion)
+{
+    return HasMillion || !ReferenceOf(Case).Million;
 }
 
 const TBenchCase& FindCase(const std::string& Name)

@@ -13,6 +13,7 @@ struct TReference {
     const char* Name;
     String Statement;
     int Column;
+    bool Million; // lists catalogue_million, which only a large catalogue has
 };
 
 // The window, a connection component of its own and the raw client, all
@@ -40,5 +41,7 @@ struct TBenchCase {
 const std::vector<TReference>& References();
 const std::vector<TBenchCase>& Cases();
 const TReference& ReferenceOf(const TBenchCase& Case);
+// Whether Case can run on a catalogue with or without catalogue_million.
+bool Runs(const TBenchCase& Case, bool HasMillion);
 // The case named Name; throws std::runtime_error when there is none.
 const TBenchCase& FindCase(const std::string& Name);

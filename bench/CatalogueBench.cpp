@@ -1,10 +1,13 @@
 // Times the program's listings against the raw client loop on a large
-// catalogue, its cold start against the command-line client's, and the
-// memory its window holds; ends with a table of figures and goals.
+// catalogue, its cold start against a bare Qt program with the same kinds of
+// widget, and the memory its window holds; ends with a table of figures and
+// goals.
 //
-//   catalogue_bench [--smoke] [--first-runs=N] [--startup-runs=N] [benchmark flags]
+//   catalogue_bench [--smoke|--large] [--first-runs=N] [--startup-runs=N] [benchmark flags]
 //
-// --smoke uses a tiny catalogue and few runs, to check that all of it works.
+// --large adds catalogue_million (1,000,000 tables) and the figures on it.
+// --smoke uses a tiny catalogue and few runs, to check that all of it works;
+// its catalogue_million is small, so its listings run too.
 // A listing's first run in a fresh process is timed by running this program
 // again as "catalogue_bench --first=CASE --port=PORT", once per run.
 #include "bench/BenchCases.h"
@@ -24,6 +27,7 @@ namespace {
 
 struct TOptions {
     bool Smoke = false;
+    bool Large = false;
     std::string FirstCase; // set in a child that times one first listing
     unsigned Port = 0;
     int FirstRuns = 5;
@@ -81,10 +85,14 @@ double MsSince(std::chrono::steady_clock::time_point Begin)
 // Each iteration runs the reference too, untimed but clocked, just before
 // the case: the ratio then compares runs made at the same moments, which
 // keeps a busy machine's drift out of it.
-void RegisterWarm(TBenchContext& C)
+// A listing of a million names takes seconds, so the least time would give
+// it one run: it gets MillionRuns instead (0: as many as the least time gives).
+void RegisterWarm(TBenchContext& C, bool HasMillion, int MillionRuns)
 {
     for (const TBenchCase& Case : Cases()) {
-        benchmark::RegisterBenchmark(Case.Name, [&C, &Case](benchmark::State& State) {
+        if (!Runs(Case, HasMillion))
+            continue;
+        benchmark::internal::Benchmark* Registered = benchmark::RegisterBenchmark(Case.Name, [&C, &Case](benchmark::State& State) {
             const TReference& Reference = ReferenceOf(Case);
             int Rows = 0, ReferenceRows = 0;
             double ReferenceMs = 0;
@@ -100,15 +108,18 @@ void RegisterWarm(TBenchContext& C)
             State.counters["rows"] = Rows;
             State.counters["raw_rows"] = ReferenceRows;
             State.counters["raw_ms"] = ReferenceMs / static_cast<double>(State.iterations());
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        });
+        Registered->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (ReferenceOf(Case).Million && MillionRuns > 0)
+            Registered->Iterations(MillionRuns);
     }
 }
 
-TWarmFigures RunWarm(unsigned Port)
+TWarmFigures RunWarm(unsigned Port, bool HasMillion, int MillionRuns)
 {
     TWarmFigures Figures;
     TBenchContext Context(Port);
-    RegisterWarm(Context);
+    RegisterWarm(Context, HasMillion, MillionRuns);
     TCollector Collector(Figures);
     benchmark::RunSpecifiedBenchmarks(&Collector);
     benchmark::ClearRegisteredBenchmarks();
@@ -230,31 +241,68 @@ std::map<std::string, long> KeyValues(const std::string& Text)
     return Values;
 }
 
-void ReportStartAndMemory(unsigned Port, int Runs, TGoalCount& Goals)
+// The window's memory with the tables of Database held, and its steps at the
+// end of them (window_probe --memory).
+std::map<std::string, long> HeldMemory(unsigned Port, const char* Database)
 {
-    std::vector<double> Window, Client;
+    return KeyValues(RunCommand({BENCH_WINDOW_PROBE, "--memory", std::to_string(Port), Database}));
+}
+
+void AddMemoryRows(TFiguresTable& Table, std::map<std::string, long>& Held, TGoalCount& Goals)
+{
+    Table.Add({"list box, per name (" + std::to_string(Held["list_names"]) + " names)",
+               std::to_string(Held["list_bytes_per_name"]) + " bytes", "<= 40 bytes",
+               Goals.Check(Held["list_bytes_per_name"] <= 40)});
+    Table.Add({"tree, per node with its item (" + std::to_string(Held["tree_nodes"]) + " nodes)",
+               std::to_string(Held["tree_bytes_per_node"]) + " bytes", "<= 150 bytes",
+               Goals.Check(Held["tree_bytes_per_node"] <= 150)});
+}
+
+// The user's steps at the end of the names, each timed; the slowest counts.
+void AddUsableRow(TFiguresTable& Table, std::map<std::string, long>& Held, TGoalCount& Goals)
+{
+    static const char* const Steps[] = {"list_scroll_end_ms",  "list_select_last_ms", "tree_scroll_end_ms",
+                                        "tree_select_last_ms", "tree_expand_last_ms", "tree_expand_fields_ms"};
+    std::string Text;
+    long Slowest = 0;
+    for (const char* Step : Steps) {
+        Text += std::string(Text.empty() ? "" : " / ") + std::to_string(Held[Step]);
+        Slowest = std::max(Slowest, Held[Step]);
+    }
+    Table.Add({"at the end of " + std::to_string(Held["tree_nodes"]) +
+                   " names: list scroll, select; tree scroll, select, open last table, its fields",
+               Text + " ms", "each <= 100 ms", Goals.Check(Slowest <= 100)});
+}
+
+void ReportStartAndMemory(unsigned Port, int Runs, bool HasMillion, TGoalCount& Goals)
+{
+    std::vector<double> Window, Bare;
     for (int I = 0; I < Runs; ++I) {
+        Bare.push_back(TimeCommand({BENCH_BARE_WINDOW}));
         Window.push_back(TimeCommand({BENCH_WINDOW_PROBE}));
-        Client.push_back(TimeCommand({"mariadb", "--version"}));
     }
     auto Idle = KeyValues(RunCommand({BENCH_WINDOW_PROBE}));
-    auto Held = KeyValues(RunCommand({BENCH_WINDOW_PROBE, "--memory", std::to_string(Port)}));
-    const double Start = Median(Window), ClientStart = Median(Client);
+    auto BareIdle = KeyValues(RunCommand({BENCH_BARE_WINDOW}));
+    const double Start = Median(Window), BareStart = Median(Bare);
     const double IdleMB = static_cast<double>(Idle["peak_rss_kb"]) / 1024;
+    const double BareMB = static_cast<double>(BareIdle["peak_rss_kb"]) / 1024;
 
     std::printf("\nStart and memory (medians of %d starts)\n\n", Runs);
     TFiguresTable Table({"figure", "value", "goal", "result"});
-    Table.Add({"cold start to first paint", Fixed(Start, 1) + " ms (" + Fixed(Start / ClientStart, 1) +
-                                                "x `mariadb --version`: " + Fixed(ClientStart, 1) + " ms)",
-               "<= 5x", Goals.Check(Start <= 5 * ClientStart)});
-    Table.Add({"idle memory after first paint (peak RSS)", Fixed(IdleMB, 1) + " MB", "<= 35 MB",
+    Table.Add({"cold start to first paint", Fixed(Start, 1) + " ms (" + Fixed(Start / BareStart, 2) +
+                                                "x a bare Qt window of the same widgets: " + Fixed(BareStart, 1) +
+                                                " ms)",
+               "<= 1.1x", Goals.Check(Start <= 1.1 * BareStart)});
+    Table.Add({"idle memory after first paint (peak RSS)",
+               Fixed(IdleMB, 1) + " MB (bare Qt window: " + Fixed(BareMB, 1) + " MB)", "<= 35 MB",
                Goals.Check(IdleMB <= 35)});
-    Table.Add({"list box, per name (" + std::to_string(Held["list_names"]) + " names)",
-               std::to_string(Held["list_bytes_per_name"]) + " bytes", "<= 120 bytes",
-               Goals.Check(Held["list_bytes_per_name"] <= 120)});
-    Table.Add({"tree, per node with its item (" + std::to_string(Held["tree_nodes"]) + " nodes)",
-               std::to_string(Held["tree_bytes_per_node"]) + " bytes", "<= 450 bytes",
-               Goals.Check(Held["tree_bytes_per_node"] <= 450)});
+    auto Held = HeldMemory(Port, "catalogue_tables");
+    AddMemoryRows(Table, Held, Goals);
+    if (HasMillion) {
+        auto Million = HeldMemory(Port, "catalogue_million");
+        AddMemoryRows(Table, Million, Goals);
+        AddUsableRow(Table, Million, Goals);
+    }
     Table.Print();
 }
 
@@ -266,6 +314,8 @@ TOptions ParseOptions(int& argc, char** argv)
         const std::string Arg = argv[I];
         if (Arg == "--smoke")
             Options.Smoke = true;
+        else if (Arg == "--large")
+            Options.Large = true;
         else if (Arg.starts_with("--first="))
             Options.FirstCase = Arg.substr(8);
         else if (Arg.starts_with("--port="))
@@ -283,15 +333,16 @@ TOptions ParseOptions(int& argc, char** argv)
 
 int RunAll(const TOptions& Options)
 {
-    TCatalogueServer Server(Options.Smoke ? "smoke" : "full");
-    const TWarmFigures Warm = RunWarm(Server.Port());
+    TCatalogueServer Server(Options.Smoke ? "smoke" : Options.Large ? "large" : "full");
+    const bool HasMillion = Options.Smoke || Options.Large;
+    const TWarmFigures Warm = RunWarm(Server.Port(), HasMillion, Options.Smoke ? 0 : 5);
     std::map<std::string, TFirstFigure> First;
     for (const TBenchCase& Case : Cases())
-        if (Options.FirstRuns > 0)
+        if (Options.FirstRuns > 0 && Runs(Case, HasMillion))
             First[Case.Name] = RunFirst(Case, Server.Port(), Options.FirstRuns);
     TGoalCount Goals;
     ReportListings(Warm, First, Goals);
-    ReportStartAndMemory(Server.Port(), Options.StartupRuns, Goals);
+    ReportStartAndMemory(Server.Port(), Options.StartupRuns, HasMillion, Goals);
     std::printf("goals: %d met, %d not met%s\n", Goals.Met, Goals.Missed,
                 Options.Smoke ? " (smoke catalogue: sizes too small for the goals to mean anything)" : "");
     // Goals depend on the machine; a listing that lists the wrong names is a fault anywhere.

@@ -12,7 +12,8 @@ std::string DataDirectory(const std::string& Size)
 {
     if (const char* Dir = std::getenv("CATALOGUE_BENCH_DATA"); Dir && *Dir)
         return Dir;
-    return Size == "full" ? BENCH_DATA_DIR : BENCH_DATA_DIR "-" + Size;
+    // A large catalogue is the full one with a database more: one directory.
+    return Size == "smoke" ? BENCH_DATA_DIR "-smoke" : BENCH_DATA_DIR;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 class TCatalogueServer {
 public:
-    // Size is "full" or "smoke". Seeds the catalogue if needed and starts
+    // Size is "full", "large" or "smoke". Seeds the catalogue if needed and starts
     // its server unless it runs already. Throws std::runtime_error.
     explicit TCatalogueServer(const std::string& Size);
     // Stops the server if this object started it.

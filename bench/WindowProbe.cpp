@@ -1,35 +1,29 @@
 // Starts the program's window offscreen as the program does and exits on its
 // first paint, printing its memory then ("rss_kb N", "peak_rss_kb N").
 //
-// With "--memory PORT" it measures instead what names held in the window
-// cost: the bytes per name in a list box and per node of the schema tree,
-// 100,000 tables each, logged in to the catalogue server on 127.0.0.1:PORT.
+// With "--memory PORT DATABASE" it measures instead what names held in the
+// window cost: the bytes per name in a list box and per node of the schema
+// tree, the tables of DATABASE each, logged in to the catalogue server on
+// 127.0.0.1:PORT. Then it uses the full window as a user would and prints
+// the milliseconds each step takes: scrolling both to the end, selecting
+// the last name and the last node, opening the last table and its fields.
 #include "bench/BenchWindow.h"
 #include "bench/ProcessMemory.h"
+#include "bench/QuitOnPaint.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
+#include "platform/controls/TreeModel.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QListView>
 #include <QTreeView>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
-
-// Ends the event loop once the watched window has painted.
-class TQuitOnPaint : public QObject {
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-        return QObject::eventFilter(Watched, Event);
-    }
-};
 
 void Print(const char* Key, long Value)
 {
@@ -61,11 +55,55 @@ long BytesPer(long BeforeKB, long AfterKB, int Count)
     return Count > 0 ? (AfterKB - BeforeKB) * 1024 / Count : 0;
 }
 
-int Memory(unsigned Port)
+void PrintStep(const char* Key, const std::function<void()>& Step)
+{
+    const auto Begin = std::chrono::steady_clock::now();
+    Step();
+    const std::chrono::duration<double, std::milli> Took = std::chrono::steady_clock::now() - Begin;
+    Print(Key, static_cast<long>(Took.count() + 0.5));
+}
+
+// The steps of a user at the end of a long list and a long tree.
+void UseFullWindow(TForm1& Window, TTreeNode& Database)
+{
+    QListView& List = *Window.ListBox2->View();
+    QTreeView& Tree = *Window.TreeView1->View();
+    const int Last = Window.ListBox2->Items().Count() - 1;
+    TTreeNode* LastTable = Database.Count() > 0 ? Database.Item(Database.Count() - 1) : nullptr;
+    PrintStep("list_scroll_end_ms", [&] {
+        List.scrollToBottom();
+        PaintNow(List);
+    });
+    PrintStep("list_select_last_ms", [&] {
+        Window.ListBox2->SetItemIndex(Last);
+        PaintNow(List);
+    });
+    PrintStep("tree_scroll_end_ms", [&] {
+        Tree.scrollToBottom();
+        PaintNow(Tree);
+    });
+    if (!LastTable)
+        return;
+    PrintStep("tree_select_last_ms", [&] {
+        Tree.setCurrentIndex(Window.TreeView1->Items().Model().IndexOf(*LastTable));
+        PaintNow(Tree);
+    });
+    PrintStep("tree_expand_last_ms", [&] {
+        LastTable->Expand();
+        PaintNow(Tree);
+    });
+    PrintStep("tree_expand_fields_ms", [&] {
+        if (LastTable->Count() > 0)
+            LastTable->Item(0)->Expand();
+        PaintNow(Tree);
+    });
+}
+
+int Memory(unsigned Port, const String& Database)
 {
     auto Window = NewShownWindow(Port);
     Window->Button1Click(Window->Button1);
-    SelectItem(*Window->ListBox1, "catalogue_tables");
+    SelectItem(*Window->ListBox1, Database);
     PaintNow(*Window->ListBox1->View());
 
     const long Empty = ResidentKB();
@@ -80,11 +118,15 @@ int Memory(unsigned Port)
     Window->Button4Click(Window->Button4);
     PaintNow(*Window->TreeView1->View());
     const long Closed = ResidentKB();
-    TTreeNode& Node = ChildNode(*Window->TreeView1, nullptr, "catalogue_tables");
+    TTreeNode& Node = ChildNode(*Window->TreeView1, nullptr, Database);
     Node.Expand();
     PaintNow(*Window->TreeView1->View());
     Print("tree_nodes", Node.Count());
     Print("tree_bytes_per_node", BytesPer(Closed, ResidentKB(), Node.Count()));
+
+    Window->Button2Click(Window->Button2);
+    PaintNow(*Window->ListBox2->View());
+    UseFullWindow(*Window, Node);
     return 0;
 }
 
@@ -94,8 +136,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     try {
-        if (argc == 3 && std::strcmp(argv[1], "--memory") == 0)
-            return Memory(static_cast<unsigned>(std::stoul(argv[2])));
+        if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
+            return Memory(static_cast<unsigned>(std::stoul(argv[2])), argv[3]);
         return FirstPaint();
     } catch (const std::exception& E) {
         std::fprintf(stderr, "window_probe: %s\n", E.what());

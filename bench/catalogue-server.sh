@@ -2,9 +2,9 @@
 # The catalogue server of the benchmarks: a throwaway MariaDB server whose data directory is kept
 # between runs, so that the large catalogue is seeded only once.
 #
-#   catalogue-server.sh up DIR [full|smoke]   seed DIR if it holds no finished catalogue, start its
-#                                             server unless it runs; prints "PORT started" or
-#                                             "PORT running"
+#   catalogue-server.sh up DIR [full|large|smoke]   seed DIR if it holds no finished catalogue,
+#                                             start its server unless it runs; prints
+#                                             "PORT started" or "PORT running"
 #   catalogue-server.sh down DIR              stop the server of DIR
 #
 # The catalogue (the "full" size; "smoke" is the same shape, small enough for a quick check):
@@ -12,7 +12,10 @@
 #   catalogue_tables   100,000 tables   (smoke: 100)
 #   catalogue_more     200,000 tables   (smoke: 200)
 #   catalogue_shapes   `wide` with 1,000 columns, `indexed` with 64 indexes of 1 to 16 columns
-# Tables are MEMORY tables with one column: a table is then one small file, the quickest to make.
+# "large" is the full catalogue plus catalogue_million with 1,000,000 tables (smoke: 1,000), added
+# to a full catalogue already seeded in DIR; a full run on it lists that database too.
+# Tables are MEMORY tables with one column: a table is then one small file (its .frm), the
+# quickest to make and to list.
 set -euo pipefail
 
 readonly HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -23,10 +26,24 @@ die() { echo "catalogue-server: $*" >&2; exit 1; }
 
 sizes() {
     case $1 in
-    full) echo "2000 100000 200000" ;;
+    full | large) echo "2000 100000 200000" ;;
     smoke) echo "20 100 200" ;;
-    *) die "unknown size '$1' (full or smoke)" ;;
+    *) die "unknown size '$1' (full, large or smoke)" ;;
     esac
+}
+
+# Tables in catalogue_million: none in a full catalogue.
+million_size() {
+    case $1 in
+    large) echo 1000000 ;;
+    smoke) echo 1000 ;;
+    *) echo 0 ;;
+    esac
+}
+
+# The size a base catalogue is stamped with: "large" shares the full one.
+base_size() {
+    [[ $1 == large ]] && echo full || echo "$1"
 }
 
 # Creating a table syncs its file; where eatmydata is installed the seeding runs without syncs,
@@ -122,12 +139,58 @@ seed() {
     echo "catalogue-server: $(<"$dir/seeded")" >&2
 }
 
+# Writes table_0000002... table_COUNT as copies of the definition file of table_0000001 in DIR.
+copy_definition() {
+    local dir=$1 count=$2
+    perl -e 'my ($dir, $count) = @ARGV;
+        open(my $in, "<:raw", "$dir/table_0000001.frm") or die "$dir: $!";
+        local $/;
+        my $definition = <$in>;
+        for my $i (2 .. $count) {
+            my $file = sprintf("%s/table_%07d.frm", $dir, $i);
+            open(my $out, ">:raw", $file) or die "$file: $!";
+            print $out $definition;
+            close($out) or die "$file: $!";
+        }' "$dir" "$count"
+}
+
+# Adds catalogue_million with COUNT tables to the catalogue in DIR. The server makes one table;
+# while it is stopped, that table's definition file is copied under the other names: a server
+# holds a MEMORY table as that one file, so this is what it would have made, and what it finds
+# after any restart. Made one by one through the server, the tables come at 100 to 2,000 a
+# second on a busy 2-core machine (each run slows down as it makes more): an hour or more.
+seed_million() {
+    local dir=$1 count=$2 started listed
+    echo "catalogue-server: adding $count tables in catalogue_million to $dir" >&2
+    started=$SECONDS
+    start_server "$dir" >/dev/null
+    trap 'bash "$SANDBOX" stop "$dir"' EXIT
+    bash "$SANDBOX" sql "$dir" "CREATE DATABASE IF NOT EXISTS catalogue_million;
+        CREATE TABLE IF NOT EXISTS catalogue_million.table_0000001 (id INT) ENGINE=MEMORY"
+    bash "$SANDBOX" stop "$dir"
+    copy_definition "$dir/data/catalogue_million" "$count"
+    start_server "$dir" >/dev/null
+    listed=$(bash "$SANDBOX" sql "$dir" "SHOW TABLES FROM catalogue_million" | wc -l)
+    ((listed == count)) || die "catalogue_million lists $listed tables, not $count"
+    bash "$SANDBOX" sql "$dir" "SHOW COLUMNS FROM catalogue_million.table_$(printf %07d "$count")" >/dev/null
+    bash "$SANDBOX" stop "$dir"
+    trap - EXIT
+    echo "$count, seeded in $((SECONDS - started)) s" >"$dir/seeded-million"
+    echo "catalogue-server: catalogue_million: $(<"$dir/seeded-million")" >&2
+}
+
 cmd_up() {
-    local dir=$1 size=${2:-full}
+    local dir=$1 size=${2:-full} base million
     sizes "$size" >/dev/null
+    base=$(base_size "$size")
+    million=$(million_size "$size")
     # The stamp names the size and counts: a catalogue of other counts is seeded afresh.
-    if [[ ! -r $dir/seeded || $(cut -d, -f1 "$dir/seeded") != "$size $(sizes "$size")" ]]; then
-        seed "$dir" "$size"
+    if [[ ! -r $dir/seeded || $(cut -d, -f1 "$dir/seeded") != "$base $(sizes "$base")" ]]; then
+        seed "$dir" "$base"
+    fi
+    if ((million > 0)) && [[ ! -r $dir/seeded-million || $(cut -d, -f1 "$dir/seeded-million") != "$million" ]]; then
+        running "$dir" && bash "$SANDBOX" stop "$dir"
+        seed_million "$dir" "$million"
     fi
     if running "$dir"; then
         echo "$(<"$dir/port") running"
@@ -139,7 +202,7 @@ cmd_up() {
 }
 
 case ${1:-} in
-up) (($# >= 2 && $# <= 3)) || die "usage: up DIR [full|smoke]"; cmd_up "$2" "${3:-full}" ;;
+up) (($# >= 2 && $# <= 3)) || die "usage: up DIR [full|large|smoke]"; cmd_up "$2" "${3:-full}" ;;
 down) (($# == 2)) || die "usage: down DIR"; bash "$SANDBOX" stop "$2" ;;
 *) sed -n '5,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
 esac

@@ -5,6 +5,9 @@
 #   bench.sh           the full catalogue: 2,000 databases, 100,000 and 200,000 tables. Its first
 #                      run seeds it into build-bench/bench-data (a few minutes; kept for later
 #                      runs; CATALOGUE_BENCH_DATA names another directory)
+#   bench.sh --large   the full catalogue plus catalogue_million, a database of 1,000,000 tables,
+#                      and the listings and memory figures on it. Adding it to a seeded full
+#                      catalogue takes about 2 minutes (kept for later runs too)
 #   bench.sh --smoke   a tiny catalogue and short runs: checks in about a minute that everything
 #                      builds and runs; its figures mean nothing
 #
@@ -35,7 +38,7 @@ if ! $smoke && ! command -v eatmydata >/dev/null && [[ $EUID -eq 0 ]]; then
 fi
 
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_BENCH=ON -DCATALOGUE_TESTS=OFF
-cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe
+cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR="$(mktemp -d)"

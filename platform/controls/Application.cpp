@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <malloc.h>
 
 namespace {
 
@@ -24,6 +25,18 @@ protected:
 
 TApplication TheApplication;
 
+// A large listing allocates and frees tens of megabytes at a time: the
+// result, the names, the items and nodes. By default the heap hands freed
+// memory back at once, so the next allocations fault their pages in again,
+// which is most of the first large listing in a process. Up to 64 MB of
+// freed heap is kept for them instead.
+void KeepFreedHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 } // namespace
 
 TApplication* const Application = &TheApplication;
@@ -42,8 +55,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        KeepFreedHeap();
         FGui = std::make_unique<QApplication>(ArgumentCount, Arguments);
+    }
 }
 
 void TApplication::Run()

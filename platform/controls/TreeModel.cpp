@@ -7,9 +7,9 @@ QModelIndex TTreeModel::index(int Row, int Column, const QModelIndex& Parent) co
     if (Column != 0 || Parent.column() > 0)
         return {};
     const TTreeNode& P = NodeOrRoot(Parent);
-    if (Row < 0 || Row >= P.FShown)
+    if (Row < 0 || Row >= P.Shown())
         return {};
-    return createIndex(Row, 0, P.FChildren[Row].get());
+    return createIndex(Row, 0, P.FChildren->Nodes[static_cast<std::size_t>(Row)]);
 }
 
 QModelIndex TTreeModel::parent(const QModelIndex& Index) const
@@ -20,7 +20,7 @@ QModelIndex TTreeModel::parent(const QModelIndex& Index) const
 
 int TTreeModel::rowCount(const QModelIndex& Parent) const
 {
-    return Parent.column() > 0 ? 0 : NodeOrRoot(Parent).FShown;
+    return Parent.column() > 0 ? 0 : NodeOrRoot(Parent).Shown();
 }
 
 int TTreeModel::columnCount(const QModelIndex&) const
@@ -33,7 +33,7 @@ bool TTreeModel::hasChildren(const QModelIndex& Parent) const
     if (Parent.column() > 0)
         return false;
     const TTreeNode& Node = NodeOrRoot(Parent);
-    return Node.FShown > 0 || Node.FHasChildren;
+    return Node.Shown() > 0 || Node.FHasChildren;
 }
 
 QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
@@ -41,7 +41,7 @@ QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
     const TTreeNode* Node = NodeAt(Index);
     if (!Node || Role != Qt::DisplayRole)
         return {};
-    return DisplayText(Node->FText);
+    return DisplayText(Node->Text());
 }
 
 TTreeNode* TTreeModel::NodeAt(const QModelIndex& Index) const
@@ -53,17 +53,17 @@ TTreeNode* TTreeModel::NodeAt(const QModelIndex& Index) const
 
 QModelIndex TTreeModel::IndexOf(const TTreeNode& Node) const
 {
-    if (!Node.FParent || Node.FIndex >= Node.FParent->FShown)
+    if (!Node.FParent || Node.FIndex >= Node.FParent->Shown())
         return {};
     return createIndex(Node.FIndex, 0, &Node);
 }
 
 void TTreeModel::AnnounceChildren(TTreeNode& Parent)
 {
-    if (Parent.FShown == Parent.Count())
+    if (Parent.Shown() == Parent.Count())
         return;
-    beginInsertRows(IndexOf(Parent), Parent.FShown, Parent.Count() - 1);
-    Parent.FShown = Parent.Count();
+    beginInsertRows(IndexOf(Parent), Parent.Shown(), Parent.Count() - 1);
+    Parent.FChildren->Shown = Parent.Count();
     endInsertRows();
 }
 

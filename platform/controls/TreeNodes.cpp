@@ -3,14 +3,46 @@
 #include "platform/controls/TreeModel.h"
 #include "platform/controls/TreeView.h"
 
-TTreeNode::TTreeNode(TTreeNodes& Owner, TTreeNode* Parent, int Index, String Text, void* Data)
-    : FOwner(Owner), FParent(Parent), FIndex(Index), FText(std::move(Text)), FData(Data)
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+const String NoText;
+
+// Nodes per block: small for a small tree, at most 4,096 (160 KB) so that
+// the unused end of the last block stays small too.
+std::size_t BlockSize(std::size_t Blocks)
+{
+    return std::size_t{64} << std::min<std::size_t>(Blocks, 6);
+}
+
+} // namespace
+
+TTreeNode::TTreeNode(TTreeNode* Parent, int Index, const String* Text, void* Data)
+    : FParent(Parent), FText(Text), FData(Data), FIndex(Index)
 {
 }
 
 TTreeNode* TTreeNode::Parent() const
 {
-    return FParent == &FOwner.FRoot ? nullptr : FParent;
+    return FParent && FParent->FParent ? FParent : nullptr;
+}
+
+TTreeNode* TTreeNode::Item(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        throw std::out_of_range("tree node index out of range");
+    return FChildren->Nodes[static_cast<std::size_t>(Index)];
+}
+
+TTreeNodes& TTreeNode::Owner() const
+{
+    const TTreeNode* Root = this;
+    while (Root->FParent)
+        Root = Root->FParent;
+    return *static_cast<TTreeNodes*>(Root->FData);
 }
 
 void TTreeNode::SetHasChildren(bool Value)
@@ -18,43 +50,86 @@ void TTreeNode::SetHasChildren(bool Value)
     if (FHasChildren == Value)
         return;
     FHasChildren = Value;
-    FOwner.Model().NodeChanged(*this);
+    Owner().Model().NodeChanged(*this);
 }
 
 void TTreeNode::Expand()
 {
-    FOwner.Owner().SetExpanded(*this, true);
+    Owner().Owner().SetExpanded(*this, true);
 }
 
 void TTreeNode::Collapse()
 {
-    FOwner.Owner().SetExpanded(*this, false);
+    Owner().Owner().SetExpanded(*this, false);
 }
 
 TTreeNodes::TTreeNodes(TTreeView& Owner)
-    : FOwner(Owner), FRoot(*this, nullptr, -1, {}, nullptr), FModel(std::make_unique<TTreeModel>(FRoot))
+    : FOwner(Owner), FRoot(nullptr, -1, &NoText, this), FModel(std::make_unique<TTreeModel>(FRoot))
 {
 }
 
-TTreeNodes::~TTreeNodes() = default;
+TTreeNodes::~TTreeNodes()
+{
+    ReleaseNodes();
+}
+
+TTreeNode* TTreeNodes::NewNode(TTreeNode* Parent, const String* Text, void* Data)
+{
+    if (FBlocks.empty() || FBlocks.back().Used == BlockSize(FBlocks.size() - 1)) {
+        const std::size_t Size = BlockSize(FBlocks.size());
+        FBlocks.push_back({static_cast<TTreeNode*>(::operator new(Size * sizeof(TTreeNode))), 0});
+    }
+    TBlock& Block = FBlocks.back();
+    if (!Parent->FChildren)
+        Parent->FChildren = std::make_unique<TTreeNode::TChildren>();
+    std::vector<TTreeNode*>& Siblings = Parent->FChildren->Nodes;
+    if (Siblings.size() == Siblings.capacity()) // so that nothing can fail once the node is made
+        Siblings.reserve(std::max<std::size_t>(4, 2 * Siblings.size()));
+    TTreeNode* Node = new (Block.Nodes + Block.Used) TTreeNode(Parent, static_cast<int>(Siblings.size()), Text, Data);
+    ++Block.Used;
+    Siblings.push_back(Node);
+    return Node;
+}
 
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* Parent, const String& Text, void* Data)
 {
+    FTexts.push_back(Text);
+    try {
+        return AddChildObjectSharingText(Parent, FTexts.back(), Data);
+    } catch (...) {
+        FTexts.pop_back();
+        throw;
+    }
+}
+
+TTreeNode* TTreeNodes::AddChildObjectSharingText(TTreeNode* Parent, const String& Text, void* Data)
+{
     TTreeNode& P = Parent ? *Parent : FRoot;
-    P.FChildren.push_back(std::unique_ptr<TTreeNode>(new TTreeNode(*this, &P, P.Count(), Text, Data)));
+    TTreeNode* Node = NewNode(&P, &Text, Data);
     ++FCount;
     if (FUpdateCount == 0)
         FModel->AnnounceChildren(P);
-    else if (P.FShown == P.Count() - 1)
+    else if (P.Shown() == P.Count() - 1)
         FPending.push_back(&P);
-    return P.FChildren.back().get();
+    return Node;
+}
+
+void TTreeNodes::ReleaseNodes()
+{
+    FRoot.FChildren.reset();
+    for (const TBlock& Block : FBlocks) {
+        for (std::size_t I = 0; I < Block.Used; ++I)
+            Block.Nodes[I].~TTreeNode();
+        ::operator delete(Block.Nodes);
+    }
+    FBlocks.clear();
+    FTexts.clear();
 }
 
 void TTreeNodes::Clear()
 {
     FModel->Reset([this] {
-        FRoot.FChildren.clear();
-        FRoot.FShown = 0;
+        ReleaseNodes();
         FPending.clear();
         FCount = 0;
         ++FClears;

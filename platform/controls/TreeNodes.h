@@ -1,10 +1,15 @@
 // The nodes of a tree view. A node holds its text as bytes (drawn decoded
 // from UTF-8), a data pointer that the program attaches, and its children.
-// Nodes are only ever appended, or all removed at once.
+// Nodes are only ever appended, or all removed at once, so the collection
+// keeps them in blocks of its own, with no allocation per node; a node
+// costs 40 bytes and a pointer in its parent's list, plus its text unless
+// that is shared (AddChildObjectSharingText).
 #pragma once
 
 #include "platform/Classes.h"
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -17,15 +22,15 @@ public:
     TTreeNode(const TTreeNode&) = delete;
     TTreeNode& operator=(const TTreeNode&) = delete;
 
-    const String& Text() const { return FText; }
+    const String& Text() const { return *FText; }
     void* Data() const { return FData; }
     void SetData(void* Value) { FData = Value; }
     // The parent node; null for a top-level node.
     TTreeNode* Parent() const;
     // The position among its parent's children.
     int Index() const { return FIndex; }
-    int Count() const { return static_cast<int>(FChildren.size()); }
-    TTreeNode* Item(int Index) const { return FChildren.at(Index).get(); }
+    int Count() const { return FChildren ? static_cast<int>(FChildren->Nodes.size()) : 0; }
+    TTreeNode* Item(int Index) const;
 
     // Makes the view offer to expand the node even while it has no children.
     bool HasChildren() const { return FHasChildren; }
@@ -37,21 +42,28 @@ public:
     void Expand();
     void Collapse();
 
-    TTreeNodes& Owner() const { return FOwner; }
+    TTreeNodes& Owner() const;
 
 private:
     friend class TTreeNodes;
     friend class TTreeModel;
     friend class TTreeView;
-    TTreeNode(TTreeNodes& Owner, TTreeNode* Parent, int Index, String Text, void* Data);
 
-    TTreeNodes& FOwner;
-    TTreeNode* FParent; // the hidden root for a top-level node
+    // Made only by the collection, which owns every node.
+    struct TChildren {
+        std::vector<TTreeNode*> Nodes;
+        int Shown = 0; // children the view knows of: the first Shown
+    };
+
+    TTreeNode(TTreeNode* Parent, int Index, const String* Text, void* Data);
+    ~TTreeNode() = default;
+    int Shown() const { return FChildren ? FChildren->Shown : 0; }
+
+    TTreeNode* FParent;   // the hidden root for a top-level node; null for the root
+    const String* FText;  // the node's text, owned by the collection or shared
+    void* FData;          // the root's is its collection
+    std::unique_ptr<TChildren> FChildren; // made with the first child
     int FIndex;
-    String FText;
-    void* FData;
-    std::vector<std::unique_ptr<TTreeNode>> FChildren;
-    int FShown = 0; // children the view knows of: the first FShown
     bool FHasChildren = false;
     bool FExpanded = false;
 };
@@ -64,8 +76,12 @@ public:
     TTreeNodes& operator=(const TTreeNodes&) = delete;
 
     // Adds a node as the last child of Parent, or as the last top-level node
-    // when Parent is null, and returns it.
+    // when Parent is null, and returns it. The node keeps a copy of Text.
     TTreeNode* AddChildObject(TTreeNode* Parent, const String& Text, void* Data);
+    // The same, but the node shows Text itself, without a copy: the caller
+    // keeps Text alive and unchanged for as long as the node exists (until
+    // Clear or the end of the collection).
+    TTreeNode* AddChildObjectSharingText(TTreeNode* Parent, const String& Text, void* Data);
     // Removes every node at once.
     void Clear();
 
@@ -86,9 +102,21 @@ private:
     friend class TTreeNode;
     friend class TTreeView;
 
+    // Storage for nodes: blocks that never move, each constructed only as
+    // far as it is used.
+    struct TBlock {
+        TTreeNode* Nodes;
+        std::size_t Used;
+    };
+
+    TTreeNode* NewNode(TTreeNode* Parent, const String* Text, void* Data);
+    void ReleaseNodes();
+
     TTreeView& FOwner;
     TTreeNode FRoot; // hidden; the top-level nodes are its children
     std::unique_ptr<TTreeModel> FModel;
+    std::vector<TBlock> FBlocks;
+    std::deque<String> FTexts;        // the texts the nodes keep copies of
     std::vector<TTreeNode*> FPending; // parents with children not yet shown
     int FCount = 0;
     int FUpdateCount = 0;

@@ -216,6 +216,22 @@ TEST_F(TreeViewTest, NodesAreAppendedWithTheirTextDataAndParent)
     EXPECT_EQ(Nodes.TopLevelItem(0), Db);
 }
 
+TEST_F(TreeViewTest, ANodeKeepsACopyOfItsTextOrShowsTheStringItIsGiven)
+{
+    String Copied = "copied";
+    const String Shared = "shared";
+    TTreeNode* Copy = Nodes.AddChildObject(nullptr, Copied, nullptr);
+    TTreeNode* Share = Nodes.AddChildObjectSharingText(Copy, Shared, nullptr);
+    Copied = "changed";
+
+    EXPECT_EQ(Copy->Text(), "copied");
+    EXPECT_EQ(&Share->Text(), &Shared);
+    EXPECT_EQ(Share->Parent(), Copy);
+    Copy->Expand();
+    EXPECT_EQ(Model.data(IndexOf(Share)).toString(), "shared");
+    Nodes.Clear(); // before Shared goes
+}
+
 TEST_F(TreeViewTest, ABatchOfChildrenOfOneNodeIsOneInsertion)
 {
     TTreeNode* Db = AddTop("db");
