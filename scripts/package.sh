@@ -41,7 +41,7 @@ build_package() {
         -DCATALOGUE_TESTS=OFF -DCATALOGUE_BENCH=OFF \
         -DCATALOGUE_CLIENT_LIBRARY_DIR="$CLIENT_LIBRARY_DIR" \
         -DCATALOGUE_CLIENT_LIBRARY_NAME="$CLIENT_LIBRARY_NAME"
-    cmake --build "$BUILD" -j "$(nproc)" --target catalogue-browser
+    cmake --build "$BUILD" -j "$(nproc)"
     rm -f "$BUILD"/*.deb
     (cd "$BUILD" && cpack -G DEB) || die "cpack failed"
     DEB=$(ls "$BUILD"/*.deb)
