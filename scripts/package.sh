@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build-package/ as a packager does: Release with Debian's build
-# flags, the program only (no tests, no benchmarks), the client library named where Debian's
-# libmariadb3 puts it. Then runs lintian on it, which must report no errors.
+# Installs what is missing, then builds the Debian package in build-package/ as a packager does:
+# Release with Debian's build flags, the program only (no tests, no benchmarks), the client
+# library named where Debian's libmariadb3 puts it. Then runs lintian on it, which must report
+# no errors.
 #
 #   package.sh           build and lint; the last line is the package's path
 #   package.sh --check   also unpack it into a throwaway root and check what is installed there:
@@ -102,6 +103,7 @@ check_starts() {
     return "$status"
 }
 
+bash "$SOURCE/scripts/install-deps.sh"
 build_package
 lint
 if $check; then check_installed; fi
