@@ -51,7 +51,7 @@ run_window() {
 }
 
 build_program() {
-    echo "demo: building the program only (build-demo/, Release); a first build takes a few minutes"
+    echo "demo: building the program only (build-demo/, Release); the first build takes about two minutes"
     mkdir -p "$BUILD"
     cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_TESTS=OFF \
         -DCATALOGUE_BENCH=OFF >"$BUILD/configure.log" 2>&1 ||

@@ -67,16 +67,19 @@ check_root() {
     local root=$1 program="$1/usr/bin/catalogue-browser"
     echo "== unpacking into a throwaway root"
     dpkg -x "$DEB" "$root"
-    dpkg-deb -f "$DEB" Depends | grep -qw libmariadb3 || die "Depends lacks libmariadb3"
+    [[ " $(dpkg-deb -f "$DEB" Depends) " =~ [\ ,]libmariadb3[\ ,] ]] || die "Depends lacks libmariadb3"
     [[ -x $program ]] || die "no usr/bin/catalogue-browser in the package"
     desktop-file-validate "$root/usr/share/applications/catalogue-browser.desktop"
     appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
     [[ -f $root/usr/share/icons/hicolor/scalable/apps/catalogue-browser.svg ]] || die "no icon"
     man -l -Tutf8 "$root/usr/share/man/man1/catalogue-browser.1.gz" >/dev/null
     # The window's built-in description is text in the program: it must name Debian's library.
-    strings "$program" | grep -qxF "    LibraryPath = '$CLIENT_LIBRARY_DIR'" ||
+    # (Read whole first: grep -q ending a pipe early would fail it under pipefail.)
+    local texts
+    texts=$(strings "$program")
+    grep -qxF "    LibraryPath = '$CLIENT_LIBRARY_DIR'" <<<"$texts" ||
         die "the installed program does not name $CLIENT_LIBRARY_DIR"
-    strings "$program" | grep -qxF "    ServerOption.DirectConnection.LibraryName = '$CLIENT_LIBRARY_NAME'" ||
+    grep -qxF "    ServerOption.DirectConnection.LibraryName = '$CLIENT_LIBRARY_NAME'" <<<"$texts" ||
         die "the installed program does not name $CLIENT_LIBRARY_NAME"
     echo "package: the installed program loads $CLIENT_LIBRARY_DIR/$CLIENT_LIBRARY_NAME"
     check_starts "$program"
