@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Shows the program on a small sample catalogue: installs what is missing, builds, starts a
-# throwaway server on 127.0.0.1:3306 (root, empty password) unless one already listens there,
-# opens the window, and stops the server it started when the window closes.
+# Shows the program on a small sample catalogue: installs what is missing, builds the program
+# only (Release, in build-demo/; no tests or benchmarks), starts a throwaway server on
+# 127.0.0.1:3306 (root, empty password) unless one already listens there, opens the window, and
+# stops the server it started when the window closes.
 set -euo pipefail
 
 readonly SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 readonly SCRIPTS="$SOURCE/scripts"
-readonly APP="$SOURCE/build/app/catalogue-browser"
+readonly BUILD="$SOURCE/build-demo"
+readonly APP="$BUILD/app/catalogue-browser"
 readonly PORT=3306
 
 port_in_use() {
@@ -48,7 +50,17 @@ run_window() {
     fi
 }
 
+build_program() {
+    echo "demo: building the program only (build-demo/, Release); the first build takes about two minutes"
+    mkdir -p "$BUILD"
+    cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_TESTS=OFF \
+        -DCATALOGUE_BENCH=OFF >"$BUILD/configure.log" 2>&1 ||
+        { cat "$BUILD/configure.log"; exit 1; }
+    cmake --build "$BUILD" -j "$(nproc)" --target catalogue-browser
+}
+
+echo "demo: installing what is missing"
 bash "$SCRIPTS/install-deps.sh"
-bash "$SCRIPTS/build.sh" normal
+build_program
 start_server
 run_window

@@ -19,7 +19,8 @@ if ! [[ $RUN_SECONDS =~ ^[0-9]+$ ]] || ((RUN_SECONDS == 0)); then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCATALOGUE_FUZZ=ON -DCATALOGUE_GUI=OFF \
-    -DCATALOGUE_TESTS=OFF -DCATALOGUE_BENCH=OFF -DCATALOGUE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCATALOGUE_TESTS=OFF -DCATALOGUE_BENCH=OFF -DCATALOGUE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCATALOGUE_WERROR=ON
 cmake --build "$BUILD" -j 2 --target "${FUZZERS[@]/%/_fuzzer}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1}"

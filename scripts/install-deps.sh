@@ -12,6 +12,7 @@ readonly PACKAGES=(
     qt6-base-dev fonts-dejavu-core xvfb xauth
     libmariadb3 libmariadb-dev mariadb-server-core mariadb-client
     clang libclang-rt-14-dev valgrind
+    dpkg-dev lintian desktop-file-utils appstream file man-db
 )
 
 installed() {

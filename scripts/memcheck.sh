@@ -21,7 +21,7 @@ if [[ -f $BUILD/CMakeCache.txt ]]; then
         die "$BUILD/ is a sanitizer build; valgrind needs a plain one"
     cmake -S . -B "$BUILD" >/dev/null
 else
-    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$BUILD" -j 2 --target window_tests
 

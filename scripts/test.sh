@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds build/ and build-asan/, and runs every test in both.
-# Exits non-zero if a build or a test fails; the last lines are the two test summaries.
+# Installs what is missing, builds build/ (Release, as a packager builds it) and build-asan/,
+# runs every test in both, then the further checks below, each counted as one test.
+# Exits non-zero if a build or a test fails; the last lines are the summaries and the total.
 set -euo pipefail
 
 readonly SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -73,6 +74,8 @@ check "benchmark smoke run" env XDG_RUNTIME_DIR="$RUNTIME_DIR" "$SOURCE/build/be
     --smoke --benchmark_min_time=0.01 --benchmark_color=false
 # The window's list and tree flows once under valgrind memcheck.
 check "memcheck" bash "$SCRIPTS/memcheck.sh" build
+# The Debian package builds, passes lintian, unpacks into a throwaway root and starts there.
+check "package" bash "$SCRIPTS/package.sh" --check
 # The fuzzers of the description reader and the statement builder, briefly.
 check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
 

@@ -167,8 +167,10 @@ TEST_P(Listings, SendOneStatementAndAppendTheirColumnInServerOrder)
     List.Add("kept");
     GetParam().Run(*Connection, &List);
 
-    const int C = GetParam().Column;
-    EXPECT_EQ(List.Items(), (Lines{"kept", "a" + std::to_string(C), "", "c" + std::to_string(C)}));
+    // Appended rather than prefixed with a literal: g++ 12 at -O3 wrongly warns
+    // of an overlapping copy (-Wrestrict) in the prefixing form.
+    const std::string C = std::to_string(GetParam().Column);
+    EXPECT_EQ(List.Items(), (Lines{"kept", std::string("a").append(C), "", std::string("c").append(C)}));
     EXPECT_EQ(LastQuery(), GetParam().Statement);
     EXPECT_EQ(Calls(),
               (Lines{"mysql_query(H1,\"" + GetParam().Logged + "\")", "mysql_store_result(H1)",

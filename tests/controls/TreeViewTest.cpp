@@ -284,7 +284,8 @@ TEST_F(TreeViewTest, TheModelStaysConsistentAsTheTreeGrowsLevelByLevel)
             return;
         Nodes.BeginUpdate();
         for (int I = 0; I < 4; ++I) {
-            TTreeNode* Child = Nodes.AddChildObject(Node, "n" + std::to_string(I), nullptr);
+            // Appended, not prefixed: g++ 12 at -O3 wrongly warns (-Wrestrict) on "n" + text.
+            TTreeNode* Child = Nodes.AddChildObject(Node, std::string("n").append(std::to_string(I)), nullptr);
             Child->SetHasChildren(true);
         }
         Nodes.EndUpdate();

@@ -28,7 +28,9 @@ TEST(DescribeTest, ChangedValuesAreWrittenInTableOrderButNeverTheSecret)
     C.Tag = 0;
     C.Visible = false;
     C.Color = clWindow;
-    C.Secret = "pw";
+    // From a String, not a literal: g++ 12 at -O3 wrongly warns that the
+    // literal's assignment reads an uninitialised byte (-Wmaybe-uninitialized).
+    C.Secret = String("pw");
     C.Font.Name.clear();
     C.Font.Bold = true;
     C.OnClick = "ButtonClick";
