@@ -2,12 +2,14 @@
 // exact statements, arguments and call order, and a failure at each step.
 #include "tests/fixture/FixtureClient.h"
 #include "connection/MySQLConnection.h"
+#include "mysql/LibraryLoader.h"
 #include "mysql/mysql.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -142,6 +144,120 @@ TEST_F(ConnectionFixture, EmbeddedModeLoadsNothing)
     EXPECT_FALSE(Connection->Connect());
     EXPECT_EQ(ClientLibHandle, nullptr);
 }
+
+// The path that Connect hands to the binding, as the file test sees it.
+std::vector<std::string> TestedPaths;
+const TLibraryLoader PathRecordingLoader{
+    &LoadLibrary, &GetProcAddress, &FreeLibrary, [](const std::string& Path) {
+        TestedPaths.push_back(Path);
+        return false;
+    }};
+
+struct LibraryPathJoin {
+    const char* Name;
+    std::string LibraryPath;
+    std::string LibraryName;
+    std::string Joined;
+
+    friend void PrintTo(const LibraryPathJoin& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class LibraryPathJoins : public ConnectionFixture, public testing::WithParamInterface<LibraryPathJoin> {
+protected:
+    void TearDown() override
+    {
+        SetClientLibLoader(PlatformLibraryLoader);
+        ConnectionFixture::TearDown();
+    }
+};
+
+TEST_P(LibraryPathJoins, PutOneDelimiterBetweenDirectoryAndFile)
+{
+    TestedPaths.clear();
+    SetClientLibLoader(PathRecordingLoader);
+    UseLibrary(GetParam().LibraryPath, GetParam().LibraryName);
+    EXPECT_FALSE(Connection->Connect());
+    EXPECT_EQ(TestedPaths, std::vector<std::string>{GetParam().Joined});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LibraryPathJoins,
+    testing::Values(LibraryPathJoin{"Directory", "/opt/client", "libclient.so", "/opt/client/libclient.so"},
+                    LibraryPathJoin{"EndsWithDelimiter", "/opt/client/", "libclient.so", "/opt/client/libclient.so"},
+                    LibraryPathJoin{"Empty", "", "libclient.so", "/libclient.so"},
+                    LibraryPathJoin{"BackslashIsNoDelimiter", "c:\\mysql\\bin", "libmysql.dll", "c:\\mysql\\bin/libmysql.dll"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// An entry point that the component calls, unbound after the library has
+// loaded: the operation takes its failure path there and never calls through
+// the null slot.
+struct NullSlot {
+    const char* Entry;
+    void (*Clear)();
+    bool Connected;                   // before the slot is cleared
+    std::function<void(std::unique_ptr<TMySQLConnection>&, TStrings&)> Run;
+    Lines List;                       // afterwards, from {"kept"}
+    std::optional<Lines> Calls;       // of Run, where they are fixed
+
+    friend void PrintTo(const NullSlot& Case, std::ostream* Out) { *Out << Case.Entry; }
+};
+
+class NullSlots : public ConnectionFixture, public testing::WithParamInterface<NullSlot> {};
+
+TEST_P(NullSlots, FailQuietlyWithoutCallingThroughTheSlot)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadFixture());
+    if (GetParam().Connected) {
+        ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
+    }
+    Fixture().AddRow({"a"});
+    GetParam().Clear();
+
+    TStringList List;
+    List.Add("kept");
+    GetParam().Run(Connection, List);
+    EXPECT_EQ(List.Items(), GetParam().List);
+    if (GetParam().Calls) {
+        EXPECT_EQ(Calls(), *GetParam().Calls);
+    }
+    EXPECT_EQ(Connection && Connection->Connected(), GetParam().Connected);
+}
+
+void ListDatabases(std::unique_ptr<TMySQLConnection>& C, TStrings& List)
+{
+    C->ListDatabases(&List);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, NullSlots,
+    testing::Values(
+        NullSlot{"mysql_options", [] { clientlib::mysql_options = nullptr; }, false,
+                 [](auto& C, TStrings&) { EXPECT_FALSE(C->Connect()); }, {"kept"}, Lines{"mysql_init(null)"}},
+        NullSlot{"mysql_store_result", [] { clientlib::mysql_store_result = nullptr; }, true, ListDatabases,
+                 {"kept"}, std::nullopt},
+        NullSlot{"mysql_free_result", [] { clientlib::mysql_free_result = nullptr; }, true, ListDatabases,
+                 {"kept", "a"},
+                 Lines{"mysql_query(H1,\"SHOW DATABASES;\")", "mysql_store_result(H1)", "mysql_fetch_row(R1)",
+                       "mysql_fetch_row(R1)"}},
+        // A failed login holds its handle: the next attempt and the
+        // destruction would close it.
+        NullSlot{"mysql_close",
+                 [] {
+                     clientlib::mysql_close = nullptr;
+                     TFixtureClient(ClientLibHandle).Fail("mysql_real_connect");
+                 },
+                 false,
+                 [](auto& C, TStrings&) {
+                     EXPECT_FALSE(C->Connect());
+                     EXPECT_FALSE(C->Connect());
+                     C.reset();
+                 },
+                 {"kept"},
+                 Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
+                       "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)", "mysql_init(null)",
+                       "mysql_options(H2,0,30)",
+                       "mysql_real_connect(H2,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)"}}),
+    [](const auto& Info) { return std::string(Info.param.Entry); });
 
 struct Listing {
     const char* Name;

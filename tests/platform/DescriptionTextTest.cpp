@@ -1,6 +1,8 @@
 #include "platform/StoredDescription.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -187,14 +189,27 @@ TEST(DescriptionTextTest, NestsUpToTheLimit)
     EXPECT_NO_THROW(ParseDescription(Nested(MaxDescriptionDepth)));
 }
 
-// Every cut of a description either reads or raises EReadError.
-TEST(DescriptionTextTest, TruncatedInputNeverEscapesTheErrorPath)
+// A description cut anywhere before its last "end" raises EReadError naming
+// a line of what is left; cut after it, it reads as the whole.
+TEST(DescriptionTextTest, TruncatedInputRaisesAReadErrorWithinIt)
 {
     const std::string Text = Sample;
+    const std::size_t LastEnd = Text.rfind("end") + 3;
     for (std::size_t Cut = 0; Cut < Text.size(); ++Cut) {
+        const std::string_view Part = std::string_view(Text).substr(0, Cut);
+        SCOPED_TRACE(Part);
+        if (Cut >= LastEnd) {
+            EXPECT_EQ(WriteDescription(ParseDescription(Part)), Text);
+            continue;
+        }
         try {
-            ParseDescription(std::string_view(Text).substr(0, Cut));
-        } catch (const EReadError&) {
+            ParseDescription(Part);
+            ADD_FAILURE() << "no EReadError";
+        } catch (const EReadError& E) {
+            const int Lines = 1 + static_cast<int>(std::count(Part.begin(), Part.end(), '\n'));
+            EXPECT_GE(E.Line(), 1);
+            EXPECT_LE(E.Line(), Lines);
+            EXPECT_EQ(std::string(E.what()).rfind("line " + std::to_string(E.Line()) + ": ", 0), 0u) << E.what();
         }
     }
 }
