@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListView>
 #include <QPushButton>
 
@@ -20,8 +23,22 @@ TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
 {
     auto W = NewWindow();
     EXPECT_EQ(W->Caption(), "Form1");
+    EXPECT_EQ(W->Left(), 192);
+    EXPECT_EQ(W->Top(), 107);
     EXPECT_EQ(W->Width(), 696);
     EXPECT_EQ(W->Height(), 480);
+    EXPECT_EQ(W->Color(), clBtnFace);
+    EXPECT_EQ(W->Font().Name(), "MS Sans Serif");
+    EXPECT_EQ(W->Font().Height(), -11);
+    EXPECT_EQ(W->Font().Color(), clWindowText);
+    // What the controls are drawn with: the stored face where the system has
+    // it, else the system's sans-serif one, 11 pixels high, on the palette's
+    // button colour.
+    const QFontInfo Font(W->Button1->Widget()->font());
+    EXPECT_EQ(Font.pixelSize(), 11);
+    EXPECT_EQ(Font.family(), QFontDatabase::hasFamily("MS Sans Serif") ? QString("MS Sans Serif")
+                                                                       : QFontInfo(QFont("sans-serif")).family());
+    EXPECT_EQ(W->Widget()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
     EXPECT_EQ(W->ItemCount(), 0);
 
     const Geometry Layout[] = {
@@ -103,6 +120,16 @@ TEST_F(ListBrowsing, TablesAndFieldsFollowTheSelections)
     ASSERT_TRUE(Select(*W->ListBox2, kOrderLinesTable));
     W->Button3->Click();
     const Lines Columns = {"order_id", "line_no", "product", "qty"};
+    EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
+
+    // A selection missing: the list that would be refilled keeps its items.
+    const Lines Tables = ItemsOf(*W->ListBox2);
+    W->ListBox2->SetItemIndex(-1);
+    W->Button3->Click();
+    EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
+    W->ListBox1->SetItemIndex(-1);
+    W->Button2->Click();
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
     EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
 
     // Another database: "list tables" replaces ListBox2 and keeps ListBox3.
