@@ -1,7 +1,8 @@
 // The window over the scripted fixture client library: which statements a
-// build and its expansions send, non-UTF-8 names, and the order of the
-// program's end.
+// build and its expansions send, non-UTF-8 names, the login, and the
+// program itself from start to end.
 #include "LoginDialogDriver.h"
+#include "Subprocess.h"
 #include "WindowTestSupport.h"
 #include "mysql/mysql.h"
 #include "tests/fixture/FixtureClient.h"
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -223,26 +223,33 @@ TEST_F(WindowOverFixture, TheDefaultPromptIsTheLoginDialogOverTheWindow)
     EXPECT_EQ(ConnectCalls(), Lines{R"(mysql_real_connect(H1,"localhost","reader","secret",null,3310,null,0))"});
 }
 
-// The program's steps in a process of their own: the connection is closed
-// before the library is unloaded.
-TEST(ProgramEnd, TheWindowAndItsConnectionGoBeforeTheLibrary)
+// The program itself, built over the fixture: a user logs in through the
+// dialog, lists twice and closes the window. The connection is closed before
+// the library is really unloaded, and the program ends with 0.
+TEST(Program, LogsInListsAndClosesTheConnectionBeforeTheLibraryGoes)
 {
     const std::filesystem::path Log = std::filesystem::temp_directory_path() /
                                       ("program-end-" + std::to_string(getpid()) + ".log");
     std::filesystem::remove(Log);
-    const std::string Command = "FIXTURE_LOG_FILE='" + Log.string() + "' '" PROGRAM_END_PROBE "'";
-    const int Status = std::system(Command.c_str());
-    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-
+    const TProcessResult Run =
+        RunProcess({PROGRAM_OVER_FIXTURE}, {"FIXTURE_LOG_FILE=" + Log.string(), "QT_QPA_PLATFORM=offscreen"});
     std::ifstream In(Log);
     Lines Calls;
     for (std::string Line; std::getline(In, Line);)
         Calls.push_back(Line);
     std::filesystem::remove(Log);
-    ASSERT_GE(Calls.size(), 3u);
-    EXPECT_EQ(Calls.front(), "load");
-    EXPECT_EQ(Calls[Calls.size() - 2], "mysql_close(H1)");
-    EXPECT_EQ(Calls.back(), "unload");
+
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_EQ(Run.Output, "login dialogs: 1\nListBox1: first\nListBox1: second\n");
+    const Lines Listing = {"mysql_query(H1,\"SHOW DATABASES;\")", "mysql_store_result(H1)"};
+    Lines Expected = {"load", "mysql_init(null)", "mysql_options(H1,0,30)",
+                      "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"typed secret\",null,3306,null,0)"};
+    Expected.insert(Expected.end(), Listing.begin(), Listing.end());
+    Expected.insert(Expected.end(), {"mysql_fetch_row(R1)", "mysql_free_result(R1)"});
+    Expected.insert(Expected.end(), Listing.begin(), Listing.end());
+    Expected.insert(Expected.end(), {"mysql_fetch_row(R2)", "mysql_fetch_row(R2)", "mysql_fetch_row(R2)",
+                                     "mysql_free_result(R2)", "mysql_close(H1)", "unload", "library unloaded"});
+    EXPECT_EQ(Calls, Expected);
 }
 
 } // namespace
