@@ -25,9 +25,6 @@ case ${1:-} in
 *) echo "usage: package.sh [--check]" >&2; exit 2 ;;
 esac
 
-CLIENT_LIBRARY_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
-readonly CLIENT_LIBRARY_DIR
-
 build_package() {
     echo "== building the package in build-package/"
     # Debian's build flags, with every hardening feature (bind now, among others). Given on the
@@ -107,6 +104,9 @@ check_starts() {
 }
 
 bash "$SOURCE/scripts/install-deps.sh"
+# Where Debian's libmariadb3 puts the library (dpkg-architecture comes with what was installed).
+CLIENT_LIBRARY_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+readonly CLIENT_LIBRARY_DIR
 build_package
 lint
 if $check; then check_installed; fi
