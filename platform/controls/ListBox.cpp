@@ -89,6 +89,11 @@ void TListBox::SetItemHeight(int Value)
     View()->doItemsLayout();
 }
 
+void TListBox::SetItemHint(std::function<String(int Index)> Hint)
+{
+    FModel->Hint = std::move(Hint);
+}
+
 QListView* TListBox::View() const
 {
     return static_cast<QListView*>(Widget());

@@ -3,6 +3,7 @@
 
 #include "platform/controls/Control.h"
 
+#include <functional>
 #include <memory>
 
 class QListView;
@@ -29,6 +30,10 @@ public:
     // The height of every row in pixels; 0 leaves it to the font.
     int ItemHeight() const;
     void SetItemHeight(int Value);
+
+    // Gives each item a hint (tooltip and accessible description) by its
+    // index; an empty hint gives none.
+    void SetItemHint(std::function<String(int Index)> Hint);
 
     QListView* View() const;
 

@@ -1,6 +1,7 @@
 #include "platform/controls/ListModel.h"
 
 #include "platform/controls/DisplayText.h"
+#include "platform/controls/ItemHint.h"
 
 int TListModel::rowCount(const QModelIndex& Parent) const
 {
@@ -9,6 +10,8 @@ int TListModel::rowCount(const QModelIndex& Parent) const
 
 QVariant TListModel::data(const QModelIndex& Index, int Role) const
 {
+    if (IsHintRole(Role))
+        return Hint && checkIndex(Index, CheckIndexOption::IndexIsValid) ? HintData(Hint(Index.row())) : QVariant();
     if (Role != Qt::DisplayRole || !checkIndex(Index, CheckIndexOption::IndexIsValid))
         return {};
     return DisplayText(FItems[Index.row()]);

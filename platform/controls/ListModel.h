@@ -6,6 +6,7 @@
 #include "platform/Classes.h"
 
 #include <QAbstractListModel>
+#include <functional>
 #include <vector>
 
 class TListModel : public QAbstractListModel {
@@ -21,6 +22,9 @@ public:
     int Add(String Item);
     void Clear();
     void SetBatching(bool Batching);
+
+    // The hint of the item at an index; empty for none.
+    std::function<String(int Index)> Hint;
 
 private:
     void AnnounceNew();

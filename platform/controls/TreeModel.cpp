@@ -1,6 +1,7 @@
 #include "platform/controls/TreeModel.h"
 
 #include "platform/controls/DisplayText.h"
+#include "platform/controls/ItemHint.h"
 
 QModelIndex TTreeModel::index(int Row, int Column, const QModelIndex& Parent) const
 {
@@ -39,6 +40,8 @@ bool TTreeModel::hasChildren(const QModelIndex& Parent) const
 QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
 {
     const TTreeNode* Node = NodeAt(Index);
+    if (Node && IsHintRole(Role))
+        return Hint ? HintData(Hint(*Node)) : QVariant();
     if (!Node || Role != Qt::DisplayRole)
         return {};
     return DisplayText(Node->Text());

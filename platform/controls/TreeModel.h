@@ -29,6 +29,9 @@ public:
     // Runs Change, which may replace every node, as one reset.
     void Reset(const std::function<void()>& Change);
 
+    // The hint of a node; empty for none.
+    std::function<String(const TTreeNode& Node)> Hint;
+
 private:
     const TTreeNode& NodeOrRoot(const QModelIndex& Index) const;
 

@@ -45,6 +45,26 @@ void TTreeView::SetIndent(int Value)
     View()->setIndentation(Value);
 }
 
+TTreeNode* TTreeView::Selected() const
+{
+    const QModelIndexList Rows = View()->selectionModel()->selectedRows();
+    return Rows.isEmpty() ? nullptr : FItems->Model().NodeAt(Rows.first());
+}
+
+void TTreeView::SetSelected(TTreeNode* Node)
+{
+    const QModelIndex Index = Node ? FItems->Model().IndexOf(*Node) : QModelIndex();
+    if (Index.isValid())
+        View()->selectionModel()->setCurrentIndex(Index, QItemSelectionModel::ClearAndSelect);
+    else
+        View()->selectionModel()->clear();
+}
+
+void TTreeView::SetNodeHint(std::function<String(const TTreeNode& Node)> Hint)
+{
+    FItems->Model().Hint = std::move(Hint);
+}
+
 QTreeView* TTreeView::View() const
 {
     return static_cast<QTreeView*>(Widget());

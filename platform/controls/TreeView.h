@@ -4,6 +4,7 @@
 #include "platform/controls/Control.h"
 #include "platform/controls/TreeNodes.h"
 
+#include <functional>
 #include <memory>
 
 class QModelIndex;
@@ -27,6 +28,14 @@ public:
     // the node's children, which show at once, and may set AllowExpansion
     // to false to keep the node closed.
     TTVExpandingEvent OnExpanding;
+
+    // The selected node; null when none. Setting null selects none.
+    TTreeNode* Selected() const;
+    void SetSelected(TTreeNode* Node);
+
+    // Gives each node a hint (tooltip and accessible description); an empty
+    // hint gives none.
+    void SetNodeHint(std::function<String(const TTreeNode& Node)> Hint);
 
     QTreeView* View() const;
 
