@@ -1,0 +1,103 @@
+#include "connection/NameDetails.h"
+
+#include "connection/MySQLConnection.h"
+
+#include <charconv>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+// A field longer than this is cut, at a character boundary, with an ellipsis.
+constexpr std::size_t kMaxFieldBytes = 120;
+
+String Cut(const String& Field)
+{
+    if (Field.size() <= kMaxFieldBytes)
+        return Field;
+    std::size_t End = kMaxFieldBytes;
+    while (End > 0 && (static_cast<unsigned char>(Field[End]) & 0xC0) == 0x80)
+        --End; // not inside a UTF-8 sequence
+    return Field.substr(0, End) + "\xe2\x80\xa6";
+}
+
+bool Is(const std::optional<String>& Field, std::string_view Value)
+{
+    return Field && *Field == Value;
+}
+
+String Joined(std::initializer_list<String> Parts)
+{
+    String Text;
+    for (const String& Part : Parts) {
+        if (Part.empty())
+            continue;
+        if (!Text.empty())
+            Text += ", ";
+        Text += Part;
+    }
+    return Text;
+}
+
+String NullText(const std::optional<String>& Null)
+{
+    return Is(Null, "YES") ? "NULL" : Is(Null, "NO") ? "NOT NULL" : "";
+}
+
+String KeyText(const std::optional<String>& Key)
+{
+    if (!Key)
+        return {};
+    if (*Key == "PRI")
+        return "primary key";
+    if (*Key == "UNI")
+        return "unique key";
+    if (*Key == "MUL")
+        return "indexed";
+    return Cut(*Key);
+}
+
+// A NULL default of a column that may not be NULL is no default at all,
+// and a generated column has none either.
+String DefaultText(const TColumnDetails& Details)
+{
+    if (Details.Extra && Details.Extra->find("GENERATED") != String::npos)
+        return {};
+    if (!Details.Default)
+        return Is(Details.Null, "YES") ? "default NULL" : "";
+    return "default " + (Details.Default->empty() ? String("''") : Cut(*Details.Default));
+}
+
+String UniqueText(const std::optional<String>& NonUnique)
+{
+    return Is(NonUnique, "0") ? "unique" : Is(NonUnique, "1") ? "not unique" : "";
+}
+
+// "column 2 of 3" where Seq_in_index is a position within the index's rows,
+// "one of 3 columns" where it is anything else.
+String PositionText(const TIndexDetails& Details)
+{
+    const String Count = std::to_string(Details.Columns);
+    int Seq = 0;
+    const String& Text = Details.SeqInIndex ? *Details.SeqInIndex : String();
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Seq);
+    if (Error != std::errc() || End != Text.data() + Text.size() || Seq < 1 || Seq > Details.Columns)
+        return "one of " + Count + " columns";
+    return "column " + std::to_string(Seq) + " of " + Count;
+}
+
+} // namespace
+
+String ColumnHint(const TColumnDetails& Details)
+{
+    return Joined({Details.Type ? Cut(*Details.Type) : String(), NullText(Details.Null), KeyText(Details.Key),
+                   DefaultText(Details), Details.Extra ? Cut(*Details.Extra) : String()});
+}
+
+String IndexHint(const String& KeyName, const TIndexDetails& Details)
+{
+    String Text = Cut(KeyName) + ": " + Joined({UniqueText(Details.NonUnique), PositionText(Details)});
+    if (Details.ColumnName)
+        Text += ": " + QuotedIdentifier(Cut(*Details.ColumnName));
+    return Text;
+}
