@@ -3,6 +3,8 @@
 #include "mysql/mysql.h"
 #include "platform/Loader.h"
 
+#include <unordered_map>
+
 namespace {
 
 constexpr std::string_view kVersionNames[] = {"mySQLver323", "mySQLver40", "mySQLver41", "mySQLver50"};
@@ -28,6 +30,15 @@ unsigned ResultWidth(void* H, clientlib::MYSQL_RES* Result)
         return mysql_field_count(Handle(H));
     return 1;
 }
+
+std::optional<String> FieldOf(const char* const* Row, unsigned Index)
+{
+    return Row[Index] ? std::optional<String>(Row[Index]) : std::nullopt;
+}
+
+// The fields of SHOW COLUMNS and SHOW INDEX that the details read.
+enum : unsigned { kColumnType = 1, kColumnNull, kColumnKey, kColumnDefault, kColumnExtra };
+enum : unsigned { kIndexNonUnique = 1, kIndexKeyName, kIndexSeq, kIndexColumnName };
 
 } // namespace
 
@@ -183,7 +194,7 @@ bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct)
                               Direct.UserPassword.c_str(), nullptr, Direct.Port, nullptr, 0) != nullptr;
 }
 
-void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* List)
+void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details)
 {
     using namespace clientlib;
     if (!List || !FClientHandle || !mysql_query || !mysql_store_result)
@@ -196,11 +207,15 @@ void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* 
     if (!Result)
         return;
     // Whatever a server sends, a row is never read past its last column.
-    if (mysql_fetch_row && Column < ResultWidth(FClientHandle, Result)) {
+    const unsigned Width = ResultWidth(FClientHandle, Result);
+    const bool ReadDetails = Details && Width >= Details->Width;
+    if (mysql_fetch_row && Column < Width) {
         TUpdateGuard Batch(*List);
         while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
             const char* Field = Row[Column];
             List->Add(Field ? String(Field) : String());
+            if (ReadDetails)
+                Details->Read(Row);
         }
     }
     if (mysql_free_result)
@@ -225,6 +240,40 @@ void TMySQLConnection::ListColumns(const String& Database, const String& Table, 
 void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List)
 {
     this->List(ShowIndexStatement(Database, Table), 2, List);
+}
+
+void TMySQLConnection::ListColumns(const String& Database, const String& Table, TStrings* List,
+                                   std::vector<TColumnDetails>* Details)
+{
+    if (!Details)
+        return ListColumns(Database, Table, List);
+    const TRowReader Reader{kColumnExtra + 1, [Details](const char* const* Row) {
+                                Details->push_back({FieldOf(Row, kColumnType), FieldOf(Row, kColumnNull),
+                                                    FieldOf(Row, kColumnKey), FieldOf(Row, kColumnDefault),
+                                                    FieldOf(Row, kColumnExtra)});
+                            }};
+    this->List(ShowColumnsStatement(Database, Table), 0, List, &Reader);
+}
+
+void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List,
+                                   std::vector<TIndexDetails>* Details)
+{
+    if (!Details)
+        return ListIndexes(Database, Table, List);
+    const std::size_t First = Details->size();
+    const int FirstName = List ? List->Count() : 0;
+    const TRowReader Reader{kIndexColumnName + 1, [Details](const char* const* Row) {
+                                Details->push_back({FieldOf(Row, kIndexNonUnique), FieldOf(Row, kIndexSeq),
+                                                    FieldOf(Row, kIndexColumnName), 0});
+                            }};
+    this->List(ShowIndexStatement(Database, Table), kIndexKeyName, List, &Reader);
+    // An index has as many columns as the result has rows of its name.
+    const int Read = static_cast<int>(Details->size() - First);
+    std::unordered_map<String, int> Columns;
+    for (int I = 0; I < Read; ++I)
+        ++Columns[List->Get(FirstName + I)];
+    for (int I = 0; I < Read; ++I)
+        (*Details)[First + std::size_t(I)].Columns = Columns[List->Get(FirstName + I)];
 }
 
 // --- statements -------------------------------------------------------------

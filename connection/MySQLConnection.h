@@ -1,11 +1,14 @@
 // The connection component: settings, login and the four catalogue listings.
 #pragma once
 
+#include "connection/NameDetails.h"
 #include "platform/Classes.h"
 #include "platform/Properties.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 enum TMySQLversion : std::uint8_t { mySQLver323, mySQLver40, mySQLver41, mySQLver50 };
 enum TmyConnectionType : std::uint8_t { myDirectConnection, myEmbeddedServer };
@@ -85,6 +88,13 @@ public:
     void ListTables(const String& Database, TStrings* List);
     void ListColumns(const String& Database, const String& Table, TStrings* List);
     void ListIndexes(const String& Database, const String& Table, TStrings* List);
+    // The same listings, which also append to Details what each row tells
+    // of its name, one entry per name appended; Details gets nothing when
+    // the result lacks any field that they read.
+    void ListColumns(const String& Database, const String& Table, TStrings* List,
+                     std::vector<TColumnDetails>* Details);
+    void ListIndexes(const String& Database, const String& Table, TStrings* List,
+                     std::vector<TIndexDetails>* Details);
 
     std::string_view ClassName() const override { return "TMySQLConnection"; }
     TPropTable Published() const override;
@@ -92,7 +102,13 @@ public:
 private:
     String LibraryFile(const String& LibraryName) const;
     bool LogIn(const TMySQLDirectConnect& Direct);
-    void List(const String& Statement, unsigned Column, TStrings* List);
+    // Reads what a listing keeps beside each name from a row of Width fields
+    // or more, each null for SQL NULL.
+    struct TRowReader {
+        unsigned Width;
+        std::function<void(const char* const* Row)> Read;
+    };
+    void List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details = nullptr);
 
     void* FClientHandle = nullptr;
     std::unique_ptr<TMySQLServerOption> FServerOption = std::make_unique<TMySQLServerOption>();

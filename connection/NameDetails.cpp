@@ -74,7 +74,7 @@ String UniqueText(const std::optional<String>& NonUnique)
 }
 
 // "column 2 of 3" where Seq_in_index is a position within the index's rows,
-// "one of 3 columns" where it is anything else.
+// "column ? of 3" where it is anything else.
 String PositionText(const TIndexDetails& Details)
 {
     const String Count = std::to_string(Details.Columns);
@@ -82,7 +82,7 @@ String PositionText(const TIndexDetails& Details)
     const String& Text = Details.SeqInIndex ? *Details.SeqInIndex : String();
     const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Seq);
     if (Error != std::errc() || End != Text.data() + Text.size() || Seq < 1 || Seq > Details.Columns)
-        return "one of " + Count + " columns";
+        return "column ? of " + Count;
     return "column " + std::to_string(Seq) + " of " + Count;
 }
 

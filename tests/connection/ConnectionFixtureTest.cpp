@@ -383,6 +383,86 @@ INSTANTIATE_TEST_SUITE_P(
                 "SHOW INDEX FROM `\xff\xfe` FROM ``;", 2, "SHOW INDEX FROM `\\xFF\\xFE` FROM ``;"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The detail listings send the same statement, make the same calls and
+// list the same names as the plain ones; the details come from the same rows.
+TEST_F(ConnectionFixture, ColumnDetailsComeFromTheRowsOfTheSameCalls)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
+    Fixture().AddRow({"id", "int(10) unsigned", "NO", "PRI", nullptr, "auto_increment"});
+    Fixture().AddRow({"\xff`", "text", "YES", "", "\xc3", ""});
+    TStringList Plain;
+    Connection->ListColumns("db", "t", &Plain);
+    const std::string PlainCalls = Fixture().Log();
+
+    Fixture().Reset();
+    Fixture().AddRow({"id", "int(10) unsigned", "NO", "PRI", nullptr, "auto_increment"});
+    Fixture().AddRow({"\xff`", "text", "YES", "", "\xc3", ""});
+    TStringList Names;
+    std::vector<TColumnDetails> Details;
+    Connection->ListColumns("db", "t", &Names, &Details);
+    EXPECT_EQ(Fixture().Log(), PlainCalls);
+    EXPECT_EQ(Names.Items(), Plain.Items());
+    ASSERT_EQ(Details.size(), 2u);
+    EXPECT_EQ(Details[0].Type, "int(10) unsigned");
+    EXPECT_EQ(Details[0].Default, std::nullopt);
+    EXPECT_EQ(Details[0].Extra, "auto_increment");
+    EXPECT_EQ(Details[1].Null, "YES");
+    EXPECT_EQ(Details[1].Default, "\xc3");
+}
+
+TEST_F(ConnectionFixture, IndexDetailsCountTheRowsOfEachIndexInTheResult)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
+    Fixture().AddRow({"t", "0", "PRIMARY", "1", "a"});
+    Fixture().AddRow({"t", "1", "k", "garbage", nullptr});
+    Fixture().AddRow({"t", "0", "PRIMARY", "2", "b"});
+    Fixture().AddRow({"t", nullptr, nullptr, nullptr, nullptr});
+    TStringList Names;
+    Names.Add("PRIMARY"); // kept from before, no row of this result
+    std::vector<TIndexDetails> Details;
+    Connection->ListIndexes("db", "t", &Names, &Details);
+
+    EXPECT_EQ(Names.Items(), (Lines{"PRIMARY", "PRIMARY", "k", "PRIMARY", ""}));
+    ASSERT_EQ(Details.size(), 4u);
+    EXPECT_EQ(IndexHint("PRIMARY", Details[0]), "PRIMARY: unique, column 1 of 2: `a`");
+    EXPECT_EQ(IndexHint("k", Details[1]), "k: not unique, column ? of 1");
+    EXPECT_EQ(IndexHint("PRIMARY", Details[2]), "PRIMARY: unique, column 2 of 2: `b`");
+    EXPECT_EQ(Details[3].Columns, 1);
+}
+
+// A result without every field the details read lists its names as the
+// plain listing does, and no details; one without the name lists neither.
+TEST_F(ConnectionFixture, ANarrowerResultListsNoDetails)
+{
+    ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
+    const struct {
+        const char* Case;
+        std::vector<const char*> Row;
+        bool Indexes;
+        Lines Names;
+    } Cases[] = {
+        {"columns, no Extra", {"c", "int", "NO", "", nullptr}, false, {"c"}},
+        {"columns, name only", {"c"}, false, {"c"}},
+        {"index, no Column_name", {"t", "0", "PRIMARY", "1"}, true, {"PRIMARY"}},
+        {"index, no Key_name", {"t", "0"}, true, {}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Case);
+        Fixture().Reset();
+        Fixture().AddRow(Case.Row);
+        TStringList Names;
+        std::vector<TColumnDetails> Columns;
+        std::vector<TIndexDetails> Indexes;
+        if (Case.Indexes)
+            Connection->ListIndexes("db", "t", &Names, &Indexes);
+        else
+            Connection->ListColumns("db", "t", &Names, &Columns);
+        EXPECT_EQ(Names.Items(), Case.Names);
+        EXPECT_TRUE(Columns.empty() && Indexes.empty());
+        EXPECT_EQ(Calls().back(), "mysql_free_result(R1)");
+    }
+}
+
 TEST(QuotedIdentifier, DoublesBackquotesAndChangesNothingElse)
 {
     EXPECT_EQ(QuotedIdentifier(""), "``");
