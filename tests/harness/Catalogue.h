@@ -10,6 +10,11 @@ inline constexpr const char* kOrderLinesTable = "order_lines";
 inline constexpr const char* kByProductIndex = "by_product";
 inline constexpr const char* kNotesTable = "notes";
 inline constexpr const char* kCustomersTable = "customers";
+// column_kinds has a column of each kind a schema commonly has (signed and unsigned integers,
+// decimal, text with a charset, an enum with a quote in a value, a generated column, nullable
+// columns with and without a default, an expression default), PRIMARY KEY (id, delta) and
+// UNIQUE KEY title_code (title, code).
+inline constexpr const char* kColumnKindsTable = "column_kinds";
 
 // A database without tables.
 inline constexpr const char* kEmptyDb = "empty_db";

@@ -107,7 +107,7 @@ TEST(SharedServer, HoldsTheStandardCatalogue)
         Lines Expected;
     };
     const TCase Cases[] = {
-        {"SHOW TABLES FROM shop", 0, {"customers", "notes", "order_lines"}},
+        {"SHOW TABLES FROM shop", 0, {"column_kinds", "customers", "notes", "order_lines"}},
         {"SHOW INDEX FROM shop.order_lines", 2, {"PRIMARY", "PRIMARY", "by_product"}},
         {"SHOW INDEX FROM shop.notes", 2, {}},
         {"SHOW TABLES FROM empty_db", 0, {}},

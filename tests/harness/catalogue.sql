@@ -12,6 +12,19 @@ CREATE TABLE shop.order_lines (
 );
 CREATE TABLE shop.notes (body TEXT);
 CREATE TABLE shop.customers (id INT PRIMARY KEY, name VARCHAR(40));
+CREATE TABLE shop.column_kinds (
+    id INT UNSIGNED NOT NULL AUTO_INCREMENT,
+    delta BIGINT NOT NULL DEFAULT -1,
+    price DECIMAL(10,2) NOT NULL DEFAULT 0.00,
+    title VARCHAR(60) CHARACTER SET latin1 NOT NULL,
+    size ENUM('small','it''s big') DEFAULT 'small',
+    area INT AS (id * 2) VIRTUAL,
+    note TEXT,
+    code CHAR(3) NULL DEFAULT '',
+    made DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
+    PRIMARY KEY (id, delta),
+    UNIQUE KEY title_code (title, code)
+);
 
 CREATE DATABASE empty_db CHARACTER SET utf8mb4;
 
