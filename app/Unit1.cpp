@@ -1,6 +1,11 @@
 #include "app/Unit1.h"
 
+#include "app/CopyActions.h"
+#include "connection/NameDetails.h"
 #include "platform/controls/BusyCursor.h"
+
+#include <QListView>
+#include <QTreeView>
 
 TForm1* Form1 = nullptr;
 
@@ -50,6 +55,53 @@ const TDBTreeItem* ItemOf(const TTreeNode* Node)
     return Node ? static_cast<const TDBTreeItem*>(Node->Data()) : nullptr;
 }
 
+std::optional<String> Quoted(const std::optional<String>& Name)
+{
+    return Name ? std::optional(QuotedIdentifier(*Name)) : std::nullopt;
+}
+
+// The name of a database, table or column node qualified by its ancestors
+// (`db`.`table`.`column`; groups are no part of it); an index node's name
+// alone, as a statement names an index; none for a group.
+std::optional<String> NodeIdentifier(const TTreeNode* Node)
+{
+    const TDBTreeItem* Item = ItemOf(Node);
+    if (!Item || Item->Kind == ikGroup)
+        return std::nullopt;
+    String Identifier = QuotedIdentifier(Item->Name);
+    if (Item->Kind == ikIndex)
+        return Identifier;
+    for (const TTreeNode* Up = Node->Parent(); Up; Up = Up->Parent()) {
+        const TDBTreeItem* Ancestor = ItemOf(Up);
+        if (Ancestor && Ancestor->Kind != ikGroup)
+            Identifier = QuotedIdentifier(Ancestor->Name) + "." + Identifier;
+    }
+    return Identifier;
+}
+
+// One hint per name, or none when the details do not match the names.
+std::vector<String> ColumnHints(const std::vector<TColumnDetails>& Details, std::size_t Names)
+{
+    std::vector<String> Hints;
+    if (Details.size() != Names)
+        return Hints;
+    Hints.reserve(Details.size());
+    for (const TColumnDetails& Column : Details)
+        Hints.push_back(ColumnHint(Column));
+    return Hints;
+}
+
+std::vector<String> IndexHints(const TStringList& Names, const std::vector<TIndexDetails>& Details)
+{
+    std::vector<String> Hints;
+    if (Details.size() != Names.Items().size())
+        return Hints;
+    Hints.reserve(Details.size());
+    for (std::size_t I = 0; I < Details.size(); ++I)
+        Hints.push_back(IndexHint(Names.Items()[I], Details[I]));
+    return Hints;
+}
+
 } // namespace
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
@@ -63,6 +115,36 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     ListBox2->Widget()->setAccessibleName(QStringLiteral("Tables"));
     ListBox3->Widget()->setAccessibleName(QStringLiteral("Fields"));
     TreeView1->Widget()->setAccessibleName(QStringLiteral("Schema"));
+    ListBox3->SetItemHint([this](int Index) {
+        return Index >= 0 && std::size_t(Index) < FFieldHints.size() ? FFieldHints[std::size_t(Index)] : String();
+    });
+    TreeView1->SetNodeHint([this](const TTreeNode& Node) { return NodeHint(Node); });
+    AddCopyActionsToViews();
+}
+
+void TForm1::AddCopyActionsToViews()
+{
+    for (TListBox* List : {ListBox1, ListBox2, ListBox3}) {
+        auto Name = [List]() -> std::optional<String> {
+            String Text;
+            return SelectedText(*List, Text) ? std::optional(Text) : std::nullopt;
+        };
+        AddCopyActions(*List->View(), Name, [Name] { return Quoted(Name()); });
+    }
+    TTreeView* Tree = TreeView1;
+    AddCopyActions(
+        *Tree->View(),
+        [Tree]() -> std::optional<String> {
+            const TTreeNode* Node = Tree->Selected();
+            return Node ? std::optional(Node->Text()) : std::nullopt;
+        },
+        [Tree] { return NodeIdentifier(Tree->Selected()); });
+}
+
+String TForm1::NodeHint(const TTreeNode& Node) const
+{
+    const auto Found = FNodeHints.find(ItemOf(&Node));
+    return Found == FNodeHints.end() ? String() : Found->second;
 }
 
 TForm1::~TForm1()
@@ -123,8 +205,11 @@ void TForm1::Button3Click(TObject* /*Sender*/)
     if (!SelectedText(*ListBox1, Database) || !SelectedText(*ListBox2, Table))
         return;
     ListBox3->Clear();
+    FFieldHints.clear();
     TBusyCursor Busy;
-    MySQLConnection1->ListColumns(Database, Table, &ListBox3->Items());
+    std::vector<TColumnDetails> Details;
+    MySQLConnection1->ListColumns(Database, Table, &ListBox3->Items(), &Details);
+    FFieldHints = ColumnHints(Details, std::size_t(ListBox3->Items().Count()));
 }
 
 // "Build Tree": a fresh top level of databases; lower levels come on
@@ -151,14 +236,17 @@ void TForm1::TreeView1Expanding(TObject* /*Sender*/, TTreeNode* Node, bool& /*Al
         return;
     const std::int32_t ParentId = Item->Id;
     TStringList Names;
-    const TDBTreeItemKind Kind = ListChildren(*Node, *Item, Names);
-    AddNodes(Node, Names, Kind, ParentId);
+    std::vector<String> Hints;
+    const TDBTreeItemKind Kind = ListChildren(*Node, *Item, Names, Hints);
+    AddNodes(Node, Names, Kind, ParentId, Hints);
     Item->Loaded = true;
 }
 
-// Lists the children of Node into Names and returns their kind; Names stays
-// empty where a kind has no children.
-TDBTreeItemKind TForm1::ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names)
+// Lists the children of Node into Names, with the hints of columns and
+// indexes, and returns their kind; Names stays empty where a kind has no
+// children.
+TDBTreeItemKind TForm1::ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names,
+                                     std::vector<String>& Hints)
 {
     TBusyCursor Busy;
     switch (Item.Kind) {
@@ -175,11 +263,15 @@ TDBTreeItemKind TForm1::ListChildren(TTreeNode& Node, const TDBTreeItem& Item, T
         if (!Database)
             break;
         if (Item.Name == "fields") {
-            MySQLConnection1->ListColumns(Database->Name, Table->Name, &Names);
+            std::vector<TColumnDetails> Details;
+            MySQLConnection1->ListColumns(Database->Name, Table->Name, &Names, &Details);
+            Hints = ColumnHints(Details, Names.Items().size());
             return ikColumn;
         }
         if (Item.Name == "index") {
-            MySQLConnection1->ListIndexes(Database->Name, Table->Name, &Names);
+            std::vector<TIndexDetails> Details;
+            MySQLConnection1->ListIndexes(Database->Name, Table->Name, &Names, &Details);
+            Hints = IndexHints(Names, Details);
             return ikIndex;
         }
         break;
@@ -191,12 +283,15 @@ TDBTreeItemKind TForm1::ListChildren(TTreeNode& Node, const TDBTreeItem& Item, T
     return Item.Kind; // nothing was listed
 }
 
-void TForm1::AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKind Kind, std::int32_t ParentId)
+void TForm1::AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
+                      const std::vector<String>& Hints)
 {
     const bool HasChildren = Kind != ikColumn && Kind != ikIndex;
     TTreeNodes& Nodes = TreeView1->Items();
     Nodes.BeginUpdate();
-    for (const String& Name : Names.Items()) {
+    const bool Hinted = Hints.size() == Names.Items().size();
+    for (std::size_t I = 0; I < Names.Items().size(); ++I) {
+        const String& Name = Names.Items()[I];
         // Wraps like the 32-bit counter it is, never overflows.
         FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
         FItems.push_back(TDBTreeItem{Kind, Name, ParentId, FItemCount, false});
@@ -205,6 +300,8 @@ void TForm1::AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKi
         TTreeNode* Node = Nodes.AddChildObjectSharingText(Parent, Item.Name, &Item);
         if (HasChildren)
             Node->SetHasChildren(true);
+        if (Hinted && !Hints[I].empty())
+            FNodeHints.emplace(&Item, Hints[I]);
     }
     Nodes.EndUpdate();
 }
@@ -213,5 +310,6 @@ void TForm1::ClearTree()
 {
     if (TreeView1)
         TreeView1->Items().Clear();
+    FNodeHints.clear();
     FItems.clear();
 }

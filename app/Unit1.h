@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
+#include <vector>
 
 enum TDBTreeItemKind : std::uint8_t { ikDatabase, ikTable, ikColumn, ikIndex, ikGroup };
 
@@ -56,14 +58,22 @@ public:
 private:
     bool ConnectIfNeeded();
     void ClearTree();
-    void AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKind Kind, std::int32_t ParentId);
-    TDBTreeItemKind ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names);
+    void AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
+                  const std::vector<String>& Hints = {});
+    TDBTreeItemKind ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names,
+                                 std::vector<String>& Hints);
+    void AddCopyActionsToViews();
+    String NodeHint(const TTreeNode& Node) const;
 
     std::int32_t FItemCount = 0;
     // The last attempt to connect in this window did not log in.
     bool FLastAttemptFailed = false;
     // One item per tree node, released together with the nodes.
     std::deque<TDBTreeItem> FItems;
+    // The hints of column and index nodes only; no other node has one.
+    std::unordered_map<const TDBTreeItem*, String> FNodeHints;
+    // The hint of each item of ListBox3, by index.
+    std::vector<String> FFieldHints;
 };
 
 extern TForm1* Form1;
