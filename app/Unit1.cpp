@@ -79,26 +79,26 @@ std::optional<String> NodeIdentifier(const TTreeNode* Node)
     return Identifier;
 }
 
-// One hint per name, or none when the details do not match the names.
-std::vector<String> ColumnHints(const std::vector<TColumnDetails>& Details, std::size_t Names)
+String HintOf(const String& /*Name*/, const TColumnDetails& Details)
 {
-    std::vector<String> Hints;
-    if (Details.size() != Names)
-        return Hints;
-    Hints.reserve(Details.size());
-    for (const TColumnDetails& Column : Details)
-        Hints.push_back(ColumnHint(Column));
-    return Hints;
+    return ColumnHint(Details);
 }
 
-std::vector<String> IndexHints(const TStringList& Names, const std::vector<TIndexDetails>& Details)
+String HintOf(const String& Name, const TIndexDetails& Details)
+{
+    return IndexHint(Name, Details);
+}
+
+// One hint per name, or none when the details do not match the names.
+template <class TDetails>
+std::vector<String> HintsOf(const TStrings& Names, const std::vector<TDetails>& Details)
 {
     std::vector<String> Hints;
-    if (Details.size() != Names.Items().size())
+    if (Details.size() != std::size_t(Names.Count()))
         return Hints;
     Hints.reserve(Details.size());
     for (std::size_t I = 0; I < Details.size(); ++I)
-        Hints.push_back(IndexHint(Names.Items()[I], Details[I]));
+        Hints.push_back(HintOf(Names.Get(int(I)), Details[I]));
     return Hints;
 }
 
@@ -209,7 +209,7 @@ void TForm1::Button3Click(TObject* /*Sender*/)
     TBusyCursor Busy;
     std::vector<TColumnDetails> Details;
     MySQLConnection1->ListColumns(Database, Table, &ListBox3->Items(), &Details);
-    FFieldHints = ColumnHints(Details, std::size_t(ListBox3->Items().Count()));
+    FFieldHints = HintsOf(ListBox3->Items(), Details);
 }
 
 // "Build Tree": a fresh top level of databases; lower levels come on
@@ -265,13 +265,13 @@ TDBTreeItemKind TForm1::ListChildren(TTreeNode& Node, const TDBTreeItem& Item, T
         if (Item.Name == "fields") {
             std::vector<TColumnDetails> Details;
             MySQLConnection1->ListColumns(Database->Name, Table->Name, &Names, &Details);
-            Hints = ColumnHints(Details, Names.Items().size());
+            Hints = HintsOf(Names, Details);
             return ikColumn;
         }
         if (Item.Name == "index") {
             std::vector<TIndexDetails> Details;
             MySQLConnection1->ListIndexes(Database->Name, Table->Name, &Names, &Details);
-            Hints = IndexHints(Names, Details);
+            Hints = HintsOf(Names, Details);
             return ikIndex;
         }
         break;
