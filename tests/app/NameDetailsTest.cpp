@@ -81,6 +81,16 @@ protected:
         return Node;
     }
 
+    // "list database", "list tables" and "list fields", with Db and Table selected.
+    void ListFields(const char* Db, const char* Table) const
+    {
+        W->Button1->Click();
+        ASSERT_TRUE(Select(*W->ListBox1, Db));
+        W->Button2->Click();
+        ASSERT_TRUE(Select(*W->ListBox2, Table));
+        W->Button3->Click();
+    }
+
     QVariant TreeData(const TTreeNode& Node, int Role) const
     {
         const TTreeModel& Model = W->TreeView1->Items().Model();
@@ -129,11 +139,7 @@ TEST_F(NameDetails, ColumnAndIndexNodesHintWhatTheClientShowsForTheirRows)
 
 TEST_F(NameDetails, ListFieldsItemsHintLikeTheColumnNodes)
 {
-    W->Button1->Click();
-    ASSERT_TRUE(Select(*W->ListBox1, kShopDb));
-    W->Button2->Click();
-    ASSERT_TRUE(Select(*W->ListBox2, kColumnKindsTable));
-    W->Button3->Click();
+    ASSERT_NO_FATAL_FAILURE(ListFields(kShopDb, kColumnKindsTable));
 
     Lines Hints;
     for (int I = 0; I < W->ListBox3->Items().Count(); ++I) {
@@ -143,7 +149,7 @@ TEST_F(NameDetails, ListFieldsItemsHintLikeTheColumnNodes)
     }
     EXPECT_EQ(Hints, ColumnHintsOfClient());
 
-    // A table without columns' details listed since: the hints go with the list.
+    // Another table's fields bring their own hints.
     ASSERT_TRUE(Select(*W->ListBox2, kNotesTable));
     W->Button3->Click();
     EXPECT_EQ(ListData(*W->ListBox3, 0, Qt::ToolTipRole).toString(), "text, NULL, default NULL");
@@ -157,9 +163,7 @@ TEST_F(NameDetails, DatabasesTablesAndGroupsHaveNoHint)
         for (int Role : {int(Qt::ToolTipRole), int(Qt::AccessibleDescriptionRole)})
             EXPECT_FALSE(TreeData(*Node, Role).isValid()) << Node->Text();
 
-    W->Button1->Click();
-    ASSERT_TRUE(Select(*W->ListBox1, kShopDb));
-    W->Button2->Click();
+    ASSERT_NO_FATAL_FAILURE(ListFields(kShopDb, kNotesTable));
     for (const TListBox* List : {W->ListBox1, W->ListBox2})
         EXPECT_FALSE(ListData(*List, 0, Qt::ToolTipRole).isValid());
 }
@@ -226,11 +230,7 @@ TEST_F(CopyingNames, EachKindOfNodeCopiesItsNameAndItsQualifiedIdentifier)
 
 TEST_F(CopyingNames, AListItemIsQuotedAloneAndCopiedAsItIsDrawn)
 {
-    W->Button1->Click();
-    ASSERT_TRUE(Select(*W->ListBox1, kBacktickDb));
-    W->Button2->Click();
-    ASSERT_TRUE(Select(*W->ListBox2, kBacktickTable));
-    W->Button3->Click();
+    ASSERT_NO_FATAL_FAILURE(ListFields(kBacktickDb, kBacktickTable));
     W->ListBox3->SetItemIndex(0);
     for (TListBox* List : {W->ListBox1, W->ListBox2, W->ListBox3}) {
         const QString Name = QString::fromStdString(List->Items().Get(List->ItemIndex()));
