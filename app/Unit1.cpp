@@ -149,8 +149,13 @@ String TForm1::NodeHint(const TTreeNode& Node) const
 
 TForm1::~TForm1()
 {
-    // The nodes go before the items they point to.
+    // The nodes go before the items they point to, and no view asks for a
+    // hint once the hints are gone.
     ClearTree();
+    if (ListBox3)
+        ListBox3->SetItemHint(nullptr);
+    if (TreeView1)
+        TreeView1->SetNodeHint(nullptr);
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/)

@@ -11,7 +11,7 @@ int TListModel::rowCount(const QModelIndex& Parent) const
 QVariant TListModel::data(const QModelIndex& Index, int Role) const
 {
     if (IsHintRole(Role))
-        return Hint && checkIndex(Index, CheckIndexOption::IndexIsValid) ? HintData(Hint(Index.row())) : QVariant();
+        return Hint && checkIndex(Index, CheckIndexOption::IndexIsValid) ? HintData(Hint(Index.row()), Role) : QVariant();
     if (Role != Qt::DisplayRole || !checkIndex(Index, CheckIndexOption::IndexIsValid))
         return {};
     return DisplayText(FItems[Index.row()]);

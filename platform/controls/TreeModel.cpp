@@ -41,7 +41,7 @@ QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
 {
     const TTreeNode* Node = NodeAt(Index);
     if (Node && IsHintRole(Role))
-        return Hint ? HintData(Hint(*Node)) : QVariant();
+        return Hint ? HintData(Hint(*Node), Role) : QVariant();
     if (!Node || Role != Qt::DisplayRole)
         return {};
     return DisplayText(Node->Text());

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +102,34 @@ TEST_F(ListBoxTest, EveryRowIsItemHeightHigh)
         EXPECT_EQ(List.ItemHeight(), Height);
         EXPECT_EQ(List.View()->visualRect(Model.index(1, 0)).height(), Height);
     }
+}
+
+// A hint is the item's tooltip and accessible description, decoded as names
+// are; whatever it holds, the tooltip shows it as text, never as markup.
+TEST_F(ListBoxTest, HintsAreTooltipsAndAccessibleDescriptionsShownAsText)
+{
+    const std::vector<String> Hints = {"", "int, NOT NULL", "<img src=\"x.png\"><b>b</b>", "\xff"};
+    AddNames(5);
+    EXPECT_FALSE(Model.data(Model.index(1, 0), Qt::ToolTipRole).isValid());
+    List.SetItemHint([&Hints](int Index) { return std::size_t(Index) < Hints.size() ? Hints[Index] : String(); });
+
+    for (int Row = 0; Row < 5; ++Row) {
+        const QVariant Tip = Model.data(Model.index(Row, 0), Qt::ToolTipRole);
+        const QVariant Description = Model.data(Model.index(Row, 0), Qt::AccessibleDescriptionRole);
+        if (Row == 0 || Row == 4) {
+            EXPECT_FALSE(Tip.isValid() || Description.isValid()) << Row;
+            continue;
+        }
+        const QString Text = QString::fromUtf8(Hints[Row]);
+        EXPECT_EQ(Description.toString(), Text);
+        QTextDocument Shown;
+        if (Qt::mightBeRichText(Tip.toString()))
+            Shown.setHtml(Tip.toString());
+        else
+            Shown.setPlainText(Tip.toString());
+        EXPECT_EQ(Shown.toPlainText(), Text);
+    }
+    EXPECT_EQ(Model.data(Model.index(3, 0), Qt::ToolTipRole).toString(), QString(QChar::ReplacementCharacter));
 }
 
 TEST_F(ListBoxTest, TheModelStaysConsistentThroughBatchesAndClears)
