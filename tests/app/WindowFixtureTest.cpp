@@ -9,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/controls/TreeModel.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -103,6 +110,41 @@ TEST_F(WindowOverFixture, EachNodeAsksAtMostOncePerBuild)
     W->Button4->Click();
     W->TreeView1->Items().TopLevelItem(0)->Expand();
     EXPECT_EQ(Queries().size(), 6u);
+}
+
+// Rows too narrow for the details still list their names, without hints;
+// a name that is not UTF-8 copies as it is drawn.
+TEST_F(WindowOverFixture, ANarrowerResultListsNamesWithoutHints)
+{
+    W->Button4->Click();
+    Fixture().Reset();
+    Answer({{"n\xff", "-", "k"}});
+    W->Button4->Click();
+    TTreeNode* Db = W->TreeView1->Items().TopLevelItem(0);
+    Db->Expand();
+    TTreeNode* Table = Db->Item(0);
+    Table->Expand();
+    const TTreeModel& Tree = W->TreeView1->Items().Model();
+    for (TTreeNode* Group : {Table->Item(0), Table->Item(1)}) {
+        Group->Expand();
+        ASSERT_EQ(Group->Count(), 1) << Group->Text();
+        EXPECT_FALSE(Tree.data(Tree.IndexOf(*Group->Item(0)), Qt::ToolTipRole).isValid()) << Group->Text();
+    }
+
+    W->Button1->Click();
+    W->ListBox1->SetItemIndex(0);
+    W->Button2->Click();
+    W->ListBox2->SetItemIndex(0);
+    W->Button3->Click();
+    ASSERT_EQ(ItemsOf(*W->ListBox3), Lines{"n\xff"});
+    const QAbstractItemModel& Fields = *W->ListBox3->View()->model();
+    EXPECT_FALSE(Fields.data(Fields.index(0, 0), Qt::ToolTipRole).isValid());
+
+    W->TreeView1->SetSelected(Table);
+    for (QAction* Action : W->TreeView1->View()->actions())
+        if (Action->text() == "Copy as identifier")
+            Action->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("`n\xff`.`n\xff`"));
 }
 
 TEST_F(WindowOverFixture, NamesThatAreNotUtf8GoBackAsTheSameBytes)
