@@ -74,6 +74,30 @@ bool GoneWithin20s(unsigned Port, const std::string& Directory)
     return false;
 }
 
+// Runs Start in a forked child that reports what it returns and then dies, as in a crash, with
+// no destructor run; returns the report, "" if the child failed.
+std::string SaidByAChildThatDies(const std::function<std::string()>& Start)
+{
+    int Pipe[2];
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
+        return {};
+    const pid_t Child = fork();
+    if (Child == 0) {
+        try {
+            const std::string Said = Start();
+            _exit(write(Pipe[1], Said.data(), Said.size()) > 0 ? 0 : 1);
+        } catch (...) {
+            _exit(1);  // never back into the test runner
+        }
+    }
+    close(Pipe[1]);
+    char Buffer[512] = {};
+    const ssize_t Read = read(Pipe[0], Buffer, sizeof Buffer - 1);
+    close(Pipe[0]);
+    waitpid(Child, nullptr, 0);
+    return Read > 0 ? std::string(Buffer, static_cast<std::size_t>(Read)) : std::string();
+}
+
 // The real client library, loaded for the few calls a plain client makes.
 class TClientLibrary {
 public:
@@ -213,27 +237,11 @@ TEST(PrivateServer, GoesAwayWithItsObject)
 
 TEST(PrivateServer, DoesNotOutliveAProcessThatDies)
 {
-    int Pipe[2];
-    ASSERT_EQ(pipe2(Pipe, O_CLOEXEC), 0);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        try {
-            TestServer Server(false);
-            const std::string Said = std::to_string(Server.Port()) + " " + Server.Directory();
-            ssize_t Written = write(Pipe[1], Said.data(), Said.size());
-            _exit(Written > 0 ? 0 : 1);  // no destructor runs, as in a crash
-        } catch (...) {
-            _exit(1);  // never back into the test runner
-        }
-    }
-    close(Pipe[1]);
-    char Buffer[512] = {};
-    const ssize_t Read = read(Pipe[0], Buffer, sizeof Buffer - 1);
-    close(Pipe[0]);
-    waitpid(Child, nullptr, 0);
-    ASSERT_GT(Read, 0);
-
-    const std::string Said(Buffer);
+    const std::string Said = SaidByAChildThatDies([] {
+        TestServer Server(false);
+        return std::to_string(Server.Port()) + " " + Server.Directory();
+    });
+    ASSERT_FALSE(Said.empty());
     const unsigned Port = static_cast<unsigned>(std::stoul(Said));
     EXPECT_TRUE(GoneWithin20s(Port, Said.substr(Said.find(' ') + 1)));
 }
@@ -275,25 +283,13 @@ TEST_P(ProtocolTool, GoesAwayWithItsObject)
 
 TEST_P(ProtocolTool, DoesNotOutliveAProcessThatDies)
 {
-    int Pipe[2];
-    ASSERT_EQ(pipe2(Pipe, O_CLOEXEC), 0);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        try {
-            unsigned Port = 0;
-            auto Tool = GetParam().Start(Port);
-            _exit(write(Pipe[1], &Port, sizeof Port) == sizeof Port ? 0 : 1);  // no destructor runs
-        } catch (...) {
-            _exit(1);
-        }
-    }
-    close(Pipe[1]);
-    unsigned Port = 0;
-    const ssize_t Read = read(Pipe[0], &Port, sizeof Port);
-    close(Pipe[0]);
-    waitpid(Child, nullptr, 0);
-    ASSERT_EQ(Read, static_cast<ssize_t>(sizeof Port));
-    EXPECT_TRUE(GoneWithin20s(Port, {}));  // no directory to remove
+    const std::string Said = SaidByAChildThatDies([this] {
+        unsigned Port = 0;
+        auto Tool = GetParam().Start(Port);
+        return std::to_string(Port);
+    });
+    ASSERT_FALSE(Said.empty());
+    EXPECT_TRUE(GoneWithin20s(static_cast<unsigned>(std::stoul(Said)), {}));  // no directory to remove
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ProtocolTool, testing::ValuesIn(kTools),
