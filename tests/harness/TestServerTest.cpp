@@ -252,6 +252,8 @@ TEST(PrivateServer, DoesNotOutliveAProcessThatDies)
 struct TTool {
     const char* Name;
     std::function<std::shared_ptr<void>(unsigned& Port)> Start;
+
+    friend void PrintTo(const TTool& Tool, std::ostream* Out) { *Out << Tool.Name; }
 };
 
 const TTool kTools[] = {

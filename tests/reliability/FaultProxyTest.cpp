@@ -71,6 +71,8 @@ TShown Browse(TForm1& W, const std::function<void(TStep)>& Mark)
 struct TTransport {
     const char* Name;
     std::function<void(TMySQLDirectConnect&)> Configure;
+
+    friend void PrintTo(const TTransport& Transport, std::ostream* Out) { *Out << Transport.Name; }
 };
 
 const TTransport kTransports[] = {

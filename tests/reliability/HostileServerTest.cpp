@@ -22,6 +22,8 @@ struct THostileCase {
     std::function<Lines()> Complete;
     bool MayStayUnchanged;  // the library may refuse the answer instead
     bool Closes;            // the server ends the connection after its crafted answer
+
+    friend void PrintTo(const THostileCase& Case, std::ostream* Out) { *Out << Case.Scenario; }
 };
 
 template <std::size_t N>
