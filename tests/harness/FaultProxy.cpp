@@ -22,7 +22,8 @@ std::string NewReportFile()
 std::vector<std::string> ProxyArguments(unsigned TargetPort, const std::string& Report,
                                         const std::optional<TCut>& Cut, const std::optional<TDelay>& Delay)
 {
-    std::vector<std::string> Argv{CATALOGUE_PYTHON, CATALOGUE_FAULT_PROXY_SCRIPT, std::to_string(TargetPort), Report};
+    // -B: no bytecode cache is written beside the script.
+    std::vector<std::string> Argv{CATALOGUE_PYTHON, "-B", CATALOGUE_FAULT_PROXY_SCRIPT, std::to_string(TargetPort), Report};
     if (Cut) {
         const char* Direction = Cut->Direction == TDirection::ToServer ? "to-server:" : "to-client:";
         Argv.insert(Argv.end(), {"--cut", Direction + std::to_string(Cut->Offset)});
