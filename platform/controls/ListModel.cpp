@@ -11,7 +11,7 @@ QVariant TListModel::data(const QModelIndex& Index, int Role) const
 {
     if (Role != Qt::DisplayRole || !checkIndex(Index, CheckIndexOption::IndexIsValid))
         return {};
-    return DisplayText(FItems[Index.row()]);
+    return DisplayName(FItems[Index.row()]);
 }
 
 int TListModel::Add(String Item)

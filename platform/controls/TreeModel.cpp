@@ -41,7 +41,7 @@ QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
     const TTreeNode* Node = NodeAt(Index);
     if (!Node || Role != Qt::DisplayRole)
         return {};
-    return DisplayText(Node->Text());
+    return DisplayName(Node->Text());
 }
 
 TTreeNode* TTreeModel::NodeAt(const QModelIndex& Index) const
