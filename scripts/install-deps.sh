@@ -11,7 +11,7 @@ readonly PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev fonts-dejavu-core xvfb xauth
     libmariadb3 libmariadb-dev mariadb-server-core mariadb-client
-    clang libclang-rt-14-dev valgrind
+    clang libclang-rt-14-dev valgrind python3
     dpkg-dev lintian desktop-file-utils appstream file man-db
 )
 

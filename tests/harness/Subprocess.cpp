@@ -1,7 +1,9 @@
 #include "Subprocess.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <stdexcept>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,12 +54,16 @@ int Wait(pid_t Pid)
 
 } // namespace
 
-TProcessResult RunProcess(const std::vector<std::string>& Argv,
-                          const std::vector<std::string>& ExtraEnvironment)
+namespace {
+
+// Starts Argv with standard input empty and standard output into a new pipe, whose reading end
+// it returns through Output (-1 if the pipe could not be made). Returns the process id, or -1.
+pid_t Spawn(const std::vector<std::string>& Argv, const std::vector<std::string>& ExtraEnvironment, int& Output)
 {
     int Pipe[2];
+    Output = -1;
     if (pipe2(Pipe, O_CLOEXEC) != 0)
-        return {};
+        return -1;
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
     posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
@@ -70,10 +76,67 @@ TProcessResult RunProcess(const std::vector<std::string>& Argv,
                                      Pointers(Args).data(), Pointers(Env).data());
     posix_spawn_file_actions_destroy(&Actions);
     close(Pipe[1]);
+    Output = Pipe[0];
+    return Spawned == 0 ? Pid : -1;
+}
 
+// What Fd yields up to its first newline (without it) or its end.
+std::string ReadLine(int Fd)
+{
+    std::string Result;
+    char C = 0;
+    for (;;) {
+        const ssize_t N = read(Fd, &C, 1);
+        if (N == 1 && C != '\n')
+            Result += C;
+        else if (N == 1 || N == 0 || errno != EINTR)
+            return Result;
+    }
+}
+
+} // namespace
+
+TProcessResult RunProcess(const std::vector<std::string>& Argv,
+                          const std::vector<std::string>& ExtraEnvironment)
+{
+    int Output = -1;
+    const pid_t Pid = Spawn(Argv, ExtraEnvironment, Output);
+    if (Output < 0)
+        return {};
     TProcessResult Result;
-    Result.Output = ReadAll(Pipe[0]);
-    close(Pipe[0]);
-    Result.Status = Spawned == 0 ? Wait(Pid) : -1;
+    Result.Output = ReadAll(Output);
+    close(Output);
+    Result.Status = Pid > 0 ? Wait(Pid) : -1;
     return Result;
+}
+
+TBackgroundProcess::TBackgroundProcess(const std::vector<std::string>& Argv)
+{
+    int Output = -1;
+    FPid = Spawn(Argv, {}, Output);
+    if (Output >= 0) {
+        FFirstLine = ReadLine(Output);
+        close(Output);
+    }
+    if (FPid < 0)
+        throw std::runtime_error("cannot start " + Argv.at(0));
+}
+
+TBackgroundProcess::~TBackgroundProcess()
+{
+    kill(FPid, SIGTERM);
+    Wait(FPid);
+}
+
+unsigned ParsePort(const std::string& Output)
+{
+    unsigned long Port = 0;
+    try {
+        Port = std::stoul(Output);
+    } catch (const std::logic_error&) {
+        // no number at all: reported below like a number out of range
+    }
+    if (Port == 0 || Port > 65535)
+        throw std::runtime_error("the server printed no port: " + Output);
+    return static_cast<unsigned>(Port);
 }

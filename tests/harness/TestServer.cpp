@@ -23,19 +23,6 @@ std::string NewTemporaryDirectory()
     return Pattern;
 }
 
-unsigned ParsePort(const std::string& Output)
-{
-    unsigned long Port = 0;
-    try {
-        Port = std::stoul(Output);
-    } catch (const std::logic_error&) {
-        // no number at all: reported below like a number out of range
-    }
-    if (Port == 0 || Port > 65535)
-        throw std::runtime_error("sandbox server printed no port: " + Output);
-    return static_cast<unsigned>(Port);
-}
-
 } // namespace
 
 TestServer& TestServer::Shared()

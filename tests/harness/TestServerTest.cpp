@@ -1,6 +1,8 @@
 // The harness itself: the seeded catalogue, byte-exact client output that matches what the real
 // client library receives, and servers that stop, restart and never outlive their process.
 #include "Catalogue.h"
+#include "FaultProxy.h"
+#include "HostileServer.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -21,16 +25,42 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-bool Accepts(unsigned Port)
+// A socket connected to Port on the loopback address, or -1.
+int ConnectTo(unsigned Port)
 {
     const int Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in Address{};
     Address.sin_family = AF_INET;
     Address.sin_port = htons(static_cast<uint16_t>(Port));
     Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool Connected = connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+    if (connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0)
+        return Fd;
     close(Fd);
-    return Connected;
+    return -1;
+}
+
+bool Accepts(unsigned Port)
+{
+    const int Fd = ConnectTo(Port);
+    if (Fd >= 0)
+        close(Fd);
+    return Fd >= 0;
+}
+
+// What a server on Port sends to a client that sends nothing, up to Limit bytes or until it
+// closes the connection.
+std::string ReadUntilClosed(unsigned Port, std::size_t Limit)
+{
+    std::string Result;
+    const int Fd = ConnectTo(Port);
+    if (Fd < 0)
+        return Result;
+    char Buffer[256];
+    ssize_t N = 0;
+    while (Result.size() < Limit && (N = read(Fd, Buffer, std::min(sizeof Buffer, Limit - Result.size()))) > 0)
+        Result.append(Buffer, static_cast<std::size_t>(N));
+    close(Fd);
+    return Result;
 }
 
 // True once the port refuses and the directory is gone, waiting at most 20 seconds.
@@ -42,6 +72,30 @@ bool GoneWithin20s(unsigned Port, const std::string& Directory)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// Runs Start in a forked child that reports what it returns and then dies, as in a crash, with
+// no destructor run; returns the report, "" if the child failed.
+std::string SaidByAChildThatDies(const std::function<std::string()>& Start)
+{
+    int Pipe[2];
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
+        return {};
+    const pid_t Child = fork();
+    if (Child == 0) {
+        try {
+            const std::string Said = Start();
+            _exit(write(Pipe[1], Said.data(), Said.size()) > 0 ? 0 : 1);
+        } catch (...) {
+            _exit(1);  // never back into the test runner
+        }
+    }
+    close(Pipe[1]);
+    char Buffer[512] = {};
+    const ssize_t Read = read(Pipe[0], Buffer, sizeof Buffer - 1);
+    close(Pipe[0]);
+    waitpid(Child, nullptr, 0);
+    return Read > 0 ? std::string(Buffer, static_cast<std::size_t>(Read)) : std::string();
 }
 
 // The real client library, loaded for the few calls a plain client makes.
@@ -183,29 +237,76 @@ TEST(PrivateServer, GoesAwayWithItsObject)
 
 TEST(PrivateServer, DoesNotOutliveAProcessThatDies)
 {
-    int Pipe[2];
-    ASSERT_EQ(pipe2(Pipe, O_CLOEXEC), 0);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        try {
-            TestServer Server(false);
-            const std::string Said = std::to_string(Server.Port()) + " " + Server.Directory();
-            ssize_t Written = write(Pipe[1], Said.data(), Said.size());
-            _exit(Written > 0 ? 0 : 1);  // no destructor runs, as in a crash
-        } catch (...) {
-            _exit(1);  // never back into the test runner
-        }
-    }
-    close(Pipe[1]);
-    char Buffer[512] = {};
-    const ssize_t Read = read(Pipe[0], Buffer, sizeof Buffer - 1);
-    close(Pipe[0]);
-    waitpid(Child, nullptr, 0);
-    ASSERT_GT(Read, 0);
-
-    const std::string Said(Buffer);
+    const std::string Said = SaidByAChildThatDies([] {
+        TestServer Server(false);
+        return std::to_string(Server.Port()) + " " + Server.Directory();
+    });
+    ASSERT_FALSE(Said.empty());
     const unsigned Port = static_cast<unsigned>(std::stoul(Said));
     EXPECT_TRUE(GoneWithin20s(Port, Said.substr(Said.find(' ') + 1)));
+}
+
+
+// The hostile server and the fault proxy: each goes away with its object and with a process
+// that dies without destroying it.
+struct TTool {
+    const char* Name;
+    std::function<std::shared_ptr<void>(unsigned& Port)> Start;
+
+    friend void PrintTo(const TTool& Tool, std::ostream* Out) { *Out << Tool.Name; }
+};
+
+const TTool kTools[] = {
+    {"hostile_server",
+     [](unsigned& Port) {
+         auto Server = std::make_shared<THostileServer>("baseline");
+         Port = Server->Port();
+         return std::shared_ptr<void>(Server);
+     }},
+    {"fault_proxy",
+     [](unsigned& Port) {
+         auto Proxy = std::make_shared<TFaultProxy>(1);
+         Port = Proxy->Port();
+         return std::shared_ptr<void>(Proxy);
+     }},
+};
+
+class ProtocolTool : public testing::TestWithParam<TTool> {};
+
+TEST_P(ProtocolTool, GoesAwayWithItsObject)
+{
+    unsigned Port = 0;
+    {
+        auto Tool = GetParam().Start(Port);
+        EXPECT_TRUE(Accepts(Port));
+    }
+    EXPECT_FALSE(Accepts(Port));
+}
+
+TEST_P(ProtocolTool, DoesNotOutliveAProcessThatDies)
+{
+    const std::string Said = SaidByAChildThatDies([this] {
+        unsigned Port = 0;
+        auto Tool = GetParam().Start(Port);
+        return std::to_string(Port);
+    });
+    ASSERT_FALSE(Said.empty());
+    EXPECT_TRUE(GoneWithin20s(static_cast<unsigned>(std::stoul(Said)), {}));  // no directory to remove
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ProtocolTool, testing::ValuesIn(kTools),
+                         [](const testing::TestParamInfo<TTool>& Info) { return std::string(Info.param.Name); });
+
+// Everything up to the cut passes unchanged, not a byte more, and is counted.
+TEST(FaultProxy, PassesExactlyTheBytesBeforeACut)
+{
+    THostileServer Server("baseline");
+    const std::string Handshake = ReadUntilClosed(Server.Port(), 64);
+    ASSERT_EQ(Handshake.size(), 64u);
+    TFaultProxy Proxy(Server.Port(), TCut{TDirection::ToClient, 10});
+    EXPECT_EQ(ReadUntilClosed(Proxy.Port(), 64), Handshake.substr(0, 10));
+    EXPECT_EQ(Proxy.Passed().ToClient, 10u);
+    EXPECT_EQ(Proxy.Passed().ToServer, 0u);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 // Servers that misbehave, with the real client library: a host that accepts
 // and never answers, a server restarted under an open connection, and one
 // that stops while the window browses.
-#include "TestServer.h"
-#include "tests/app/WindowTestSupport.h"
+#include "RealClient.h"
 
 #include <gtest/gtest.h>
 
@@ -72,16 +71,6 @@ private:
     std::atomic<int> FAccepted = 0;
     std::vector<int> FClients; // touched by the thread only, until it is joined
 };
-
-std::unique_ptr<TMySQLConnection> NewConnection(unsigned Port)
-{
-    auto C = std::make_unique<TMySQLConnection>(nullptr);
-    C->LibraryPath = TestServer::ClientLibraryDir();
-    TMySQLDirectConnect& Direct = *C->ServerOption()->DirectConnection();
-    Direct.LibraryName = TestServer::ClientLibraryName();
-    Direct.Port = Port;
-    return C;
-}
 
 double SecondsSince(std::chrono::steady_clock::time_point Start)
 {

@@ -1,0 +1,29 @@
+// A small MySQL-protocol server of ours that answers with crafted results (hostile-server.py),
+// for what a real server never sends. Same shape as TestServer: the constructor starts it, the
+// destructor stops it, and it stops by itself if this process dies.
+#pragma once
+
+#include "Subprocess.h"
+
+#include <array>
+#include <string>
+
+// What every statement gets unless the scenario answers it otherwise.
+inline constexpr std::array<const char*, 2> kHostileDatabases = {"alpha", "beta"};
+inline constexpr std::array<const char*, 2> kHostileTables = {"t1", "t2"};
+inline constexpr std::array<const char*, 2> kHostileColumns = {"c1", "c2"};
+inline constexpr std::array<const char*, 2> kHostileIndexes = {"PRIMARY", "by_c2"};
+
+class THostileServer {
+public:
+    // Scenario: one of the names that hostile-server.py lists. Throws std::runtime_error if the
+    // server does not start.
+    explicit THostileServer(const std::string& Scenario);
+
+    unsigned Port() const { return FPort; }
+    static std::string Host() { return "127.0.0.1"; }
+
+private:
+    TBackgroundProcess FProcess;
+    unsigned FPort;
+};

@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""A small MySQL-protocol server for tests that answers with crafted results.
+
+    hostile-server.py SCENARIO [IDLE_SECONDS]
+
+Listens on a free port of 127.0.0.1, prints the port and serves until the process that started
+it ends, or after IDLE_SECONDS (default 120) without traffic. Every login is accepted
+(protocol 10 handshake, mysql_native_password); COM_QUERY gets the scenario's result, COM_QUIT
+closes, any other command gets an OK packet.
+
+The catalogue is small and fixed: databases alpha and beta, tables t1 and t2, columns c1 and c2,
+indexes PRIMARY and by_c2. A scenario replaces the answer to one kind of listing (or the login)
+and says whether the connection is closed after that answer; every other statement gets the
+catalogue. The C++ side (HostileServer.h) spells the same names and scenarios.
+"""
+
+import sys
+
+import mysql_wire as wire
+
+CATALOGUE = {
+    "databases": [b"alpha", b"beta"],
+    "tables": [b"t1", b"t2"],
+    "columns": [b"c1", b"c2"],
+    "indexes": [b"PRIMARY", b"by_c2"],
+}
+
+# The columns of each listing's result, as a real server names them; the name sits in column
+# NAME_COLUMN of each row.
+HEADERS = {
+    "databases": [b"Database"],
+    "tables": [b"Tables_in_alpha"],
+    "columns": [b"Field", b"Type", b"Null", b"Key", b"Default", b"Extra"],
+    "indexes": [b"Table", b"Non_unique", b"Key_name", b"Seq_in_index", b"Column_name",
+                b"Collation", b"Cardinality", b"Sub_part", b"Packed", b"Null", b"Index_type",
+                b"Comment", b"Index_comment"],
+}
+NAME_COLUMN = {"databases": 0, "tables": 0, "columns": 0, "indexes": 2}
+
+STATEMENTS = [(b"SHOW DATABASES", "databases"), (b"SHOW TABLES", "tables"),
+              (b"SHOW COLUMNS", "columns"), (b"SHOW INDEX", "indexes")]
+
+CAPABILITIES = (0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000)
+UTF8MB4 = 45
+STATUS_AUTOCOMMIT = 0x0002
+
+
+# --- packets -------------------------------------------------------------------------------
+
+def handshake(plugin):
+    scramble = b"hostile-scramble-20b"
+    return (b"\x0a" + b"5.7.99-hostile\x00" + (7).to_bytes(4, "little") + scramble[:8] + b"\x00"
+            + (CAPABILITIES & 0xFFFF).to_bytes(2, "little") + bytes([UTF8MB4])
+            + STATUS_AUTOCOMMIT.to_bytes(2, "little") + (CAPABILITIES >> 16).to_bytes(2, "little")
+            + bytes([len(scramble) + 1]) + bytes(10) + scramble[8:] + b"\x00" + plugin + b"\x00")
+
+
+def ok():
+    return b"\x00\x00\x00" + STATUS_AUTOCOMMIT.to_bytes(2, "little") + b"\x00\x00"
+
+
+def eof():
+    return b"\xfe\x00\x00" + STATUS_AUTOCOMMIT.to_bytes(2, "little")
+
+
+def column_definition(name):
+    return (wire.lenenc_str(b"def") + wire.lenenc_str(b"") + wire.lenenc_str(b"")
+            + wire.lenenc_str(b"") + wire.lenenc_str(name) + wire.lenenc_str(name) + b"\x0c"
+            + UTF8MB4.to_bytes(2, "little") + (256).to_bytes(4, "little") + b"\xfd"
+            + b"\x00\x00" + b"\x00" + b"\x00\x00")
+
+
+def row(fields):
+    return b"".join(b"\xfb" if f is None else wire.lenenc_str(f) for f in fields)
+
+
+def rows_of(names, width, column):
+    """Rows of WIDTH fields with each name in COLUMN and filler elsewhere."""
+    filler = [b"x"] * width
+    return [row(filler[:column] + [name] + filler[column + 1:]) for name in names]
+
+
+def payloads(header, rows):
+    """The payloads of a complete text result: header, definitions, EOF, rows, EOF."""
+    return ([wire.lenenc_int(len(header))] + [column_definition(c) for c in header] + [eof()]
+            + rows + [eof()])
+
+
+def framed(payload_list, seq=1):
+    out = []
+    for payload in payload_list:
+        out.append(wire.packet(seq, payload))
+        seq += 1 + len(payload) // wire.MAX_PAYLOAD
+    return b"".join(out)
+
+
+def listing(kind, names):
+    header = HEADERS[kind]
+    return framed(payloads(header, rows_of(names, len(header), NAME_COLUMN[kind])))
+
+
+# --- scenarios -----------------------------------------------------------------------------
+
+def narrow_index(width):
+    header = HEADERS["indexes"][:width]
+    return framed(payloads(header, rows_of([b"PRIMARY", b"by_c2"], width, width - 1)))
+
+
+def odd_names(kind, names):
+    return lambda: listing(kind, names)
+
+
+def cut_in_result():
+    full = payloads(HEADERS["databases"], rows_of(CATALOGUE["databases"], 1, 0))
+    return framed(full[:-2])  # the last row and the closing EOF never come
+
+
+def garbage_after_header():
+    # Where a column definition belongs: a length that runs past the packet, then noise.
+    junk = b"\xfc\xff\xff" + bytes(range(256)) * 4
+    return framed([wire.lenenc_int(1), junk, eof()] + rows_of(CATALOGUE["databases"], 1, 0)
+                  + [eof()])
+
+
+def wrong_sequence():
+    return framed(payloads(HEADERS["databases"], rows_of(CATALOGUE["databases"], 1, 0)), seq=5)
+
+
+def short_row():
+    # Three columns announced, rows that hold one field.
+    header = HEADERS["indexes"][:3]
+    return framed(payloads(header, [row([b"PRIMARY"]), row([b"by_c2"])]))
+
+
+def no_result():
+    return framed([ok()])
+
+
+HUGE = b"h" * (4 << 20)
+MANY = [b"n%06d" % i for i in range(200000)]
+ODD = [b"nul\x00inside", b"\xff\xfe not utf-8", b"\xc3\x28", b"caf\xc3\xa9", b"\x01\x7f"]
+
+
+class Scenario:
+    """ANSWER(): the bytes that answer KIND; CLOSE: the connection ends after them.
+    LOGIN: 'normal', 'unknown-method' (only an authentication method no client has) or
+    'close' (the server closes once its handshake is sent)."""
+
+    def __init__(self, kind=None, answer=None, close=False, login="normal"):
+        self.kind, self.answer, self.close, self.login = kind, answer, close, login
+
+
+SCENARIOS = {
+    "baseline": Scenario(),
+    "index-one-column": Scenario("indexes", lambda: narrow_index(1)),
+    "index-two-columns": Scenario("indexes", lambda: narrow_index(2)),
+    "index-three-columns": Scenario("indexes", lambda: narrow_index(3)),
+    "no-result": Scenario("databases", no_result),
+    "null-names": Scenario("databases", odd_names("databases", [b"alpha", None, b"beta"])),
+    "huge-name": Scenario("databases", odd_names("databases", [b"alpha", HUGE, b"beta"])),
+    "huge-table-name": Scenario("tables", odd_names("tables", [HUGE])),
+    "odd-bytes": Scenario("databases", odd_names("databases", ODD)),
+    "many-names": Scenario("databases", odd_names("databases", MANY)),
+    "cut-in-result": Scenario("databases", cut_in_result, close=True),
+    "garbage-after-header": Scenario("databases", garbage_after_header, close=True),
+    "wrong-sequence": Scenario("databases", wrong_sequence, close=True),
+    "short-row": Scenario("indexes", short_row, close=True),
+    "unknown-auth-method": Scenario(login="unknown-method"),
+    "close-after-handshake": Scenario(login="close"),
+}
+
+
+# --- serving -------------------------------------------------------------------------------
+
+def statement_kind(query):
+    text = query.lstrip().upper()
+    for prefix, kind in STATEMENTS:
+        if text.startswith(prefix):
+            return kind
+    return None
+
+
+def log_in(conn, scenario):
+    """True once the client is logged in."""
+    plugin = b"hostile_unknown_auth" if scenario.login == "unknown-method" else b"mysql_native_password"
+    conn.sendall(wire.packet(0, handshake(plugin)))
+    if scenario.login == "close":
+        return False
+    if wire.read_packet(conn) is None:
+        return False
+    if scenario.login == "unknown-method":
+        # Whatever the client answered with, ask it to switch to a method it cannot know.
+        conn.sendall(wire.packet(2, b"\xfe" + plugin + b"\x00" + b"hostile-scramble-20b\x00"))
+        return False
+    conn.sendall(wire.packet(2, ok()))
+    return True
+
+
+def answer(query, scenario):
+    """The bytes that answer QUERY and whether the connection ends after them."""
+    kind = statement_kind(query)
+    if kind is None:
+        return framed([ok()]), False
+    if kind == scenario.kind:
+        return scenario.answer(), scenario.close
+    return listing(kind, CATALOGUE[kind]), False
+
+
+def serve(conn, scenario, watchdog):
+    if not log_in(conn, scenario):
+        return
+    while True:
+        request = wire.read_packet(conn)
+        watchdog.touch()
+        if not request or request[0] == 0x01:  # end of stream or COM_QUIT
+            return
+        if request[0] != 0x03:  # COM_QUERY
+            conn.sendall(wire.packet(1, ok()))
+            continue
+        data, close = answer(request[1:], scenario)
+        conn.sendall(data)
+        watchdog.touch()
+        if close:
+            return
+
+
+def main(argv):
+    if len(argv) not in (2, 3) or argv[1] not in SCENARIOS:
+        sys.exit("usage: hostile-server.py {%s} [IDLE_SECONDS]" % ",".join(SCENARIOS))
+    scenario = SCENARIOS[argv[1]]
+    watchdog = wire.Watchdog(float(argv[2]) if len(argv) == 3 else 120.0)
+    server = wire.listen()
+    wire.announce(server.getsockname()[1])
+    wire.serve_forever(server, lambda conn: serve(conn, scenario, watchdog), watchdog)
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,173 @@
+// The real window and a real server with a proxy of ours between them (FaultProxy.h), which
+// cuts the connection at a spread of byte offsets of the login and of each listing, both ways,
+// or lets bytes through slowly. A cut gives a refused login or an unchanged list, never a crash
+// or a hang; slow bytes still give every list complete.
+#include "Catalogue.h"
+#include "FaultProxy.h"
+#include "RealClient.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// The window's exchanges with the server while it browses, in order.
+enum TStep { Login, Databases, Tables, Columns, TreeDatabases, TreeTables, Indexes, StepCount };
+
+using TShown = std::array<Lines, StepCount>;  // what each step showed; nothing for Login
+using TMarks = std::array<TPassed, StepCount>;  // bytes passed when each step was done
+
+Lines TopLevelTexts(const TTreeView& Tree)
+{
+    Lines Result;
+    for (int I = 0; I < Tree.Items().TopLevelCount(); ++I)
+        Result.push_back(Tree.Items().TopLevelItem(I)->Text());
+    return Result;
+}
+
+// Lists shop and its table order_lines with the three buttons, then opens the same table's
+// index group in the tree. A step whose selection or node is missing shows nothing, and the
+// next press goes on all the same. Mark(Step) is called once each step is done.
+TShown Browse(TForm1& W, const std::function<void(TStep)>& Mark)
+{
+    TShown Shown;
+    Mark(Login);
+    W.Button1->Click();
+    Shown[Databases] = ItemsOf(*W.ListBox1);
+    Mark(Databases);
+    if (Select(*W.ListBox1, kShopDb))
+        W.Button2->Click();
+    Shown[Tables] = ItemsOf(*W.ListBox2);
+    Mark(Tables);
+    if (Select(*W.ListBox2, kOrderLinesTable))
+        W.Button3->Click();
+    Shown[Columns] = ItemsOf(*W.ListBox3);
+    Mark(Columns);
+    W.Button4->Click();
+    Shown[TreeDatabases] = TopLevelTexts(*W.TreeView1);
+    Mark(TreeDatabases);
+    TTreeNode* Db = TopLevel(*W.TreeView1, kShopDb);
+    if (Db)
+        Db->Expand();
+    Shown[TreeTables] = Db ? TextsOf(*Db) : Lines{};
+    Mark(TreeTables);
+    TTreeNode* Table = Db ? Child(*Db, kOrderLinesTable) : nullptr;
+    if (Table)
+        Table->Expand();
+    TTreeNode* Group = Table ? Child(*Table, "index") : nullptr;
+    if (Group)
+        Group->Expand();
+    Shown[Indexes] = Group ? TextsOf(*Group) : Lines{};
+    Mark(Indexes);
+    return Shown;
+}
+
+// How the window reaches the server. Encrypted connections join this table with a Configure
+// that asks for them; every cut below then runs over them too.
+struct TTransport {
+    const char* Name;
+    std::function<void(TMySQLDirectConnect&)> Configure;
+
+    friend void PrintTo(const TTransport& Transport, std::ostream* Out) { *Out << Transport.Name; }
+};
+
+const TTransport kTransports[] = {
+    {"plain", [](TMySQLDirectConnect&) {}},
+};
+
+// A window over Proxy, configured for Transport, its prompt accepting the stored login.
+std::unique_ptr<TForm1> WindowThrough(const TFaultProxy& Proxy, const TTransport& Transport)
+{
+    auto W = NewWindowOn(Proxy.Port());
+    Transport.Configure(*W->MySQLConnection1->ServerOption()->DirectConnection());
+    return W;
+}
+
+// One browse through a proxy that passes everything: what it shows, and where each step ends.
+struct TReference {
+    TShown Shown;
+    TMarks Marks;
+};
+
+const TReference& Reference(const TTransport& Transport)
+{
+    static std::map<std::string, TReference> Done;
+    auto Found = Done.find(Transport.Name);
+    if (Found != Done.end())
+        return Found->second;
+    TFaultProxy Proxy(TestServer::Shared().Port());
+    auto W = WindowThrough(Proxy, Transport);
+    TReference R;
+    R.Shown = Browse(*W, [&](TStep Step) {
+        if (Step == Login)  // the connection the first press would make, made on its own
+            W->MySQLConnection1->Connect();
+        R.Marks[Step] = Proxy.Passed();
+    });
+    return Done.emplace(Transport.Name, std::move(R)).first->second;
+}
+
+// The steps whose exchanges are cut; the tree's own listings of databases and tables repeat
+// statements already cut in the lists.
+const TStep kCutSteps[] = {Login, Databases, Tables, Columns, Indexes};
+const char* const kStepNames[] = {"login", "databases", "tables", "columns", "tree_databases", "tree_tables", "indexes"};
+
+// The first, a middle and the last byte of Step's exchange in Direction.
+std::array<std::size_t, 3> CutOffsets(const TMarks& Marks, TStep Step, TDirection Direction)
+{
+    const auto Way = [Direction](const TPassed& P) { return Direction == TDirection::ToServer ? P.ToServer : P.ToClient; };
+    const std::size_t Start = Step == Login ? 0 : Way(Marks[Step - 1]);
+    const std::size_t End = Way(Marks[Step]);
+    return {Start, (Start + End) / 2, End - 1};
+}
+
+class FaultProxyCuts : public testing::TestWithParam<std::tuple<TTransport, TStep>> {};
+
+TEST_P(FaultProxyCuts, ACutRefusesTheLoginOrLeavesEachListUnchanged)
+{
+    const auto& [Transport, Step] = GetParam();
+    const TReference& Ref = Reference(Transport);
+    ASSERT_EQ(Ref.Shown[Databases], TestServer::Shared().ClientColumn("SHOW DATABASES;"));
+    ASSERT_FALSE(Ref.Shown[Indexes].empty());
+
+    for (TDirection Direction : {TDirection::ToServer, TDirection::ToClient}) {
+        for (std::size_t Offset : CutOffsets(Ref.Marks, Step, Direction)) {
+            SCOPED_TRACE((Direction == TDirection::ToServer ? "to server, " : "to client, ") +
+                         std::to_string(Offset) + " bytes");
+            TFaultProxy Proxy(TestServer::Shared().Port(), TCut{Direction, Offset});
+            auto W = WindowThrough(Proxy, Transport);
+            const TShown Shown = Browse(*W, [](TStep) {});
+            // Every step before the cut shows what it always shows; the cut one and every
+            // later one show nothing new.
+            for (int S = Databases; S < StepCount; ++S)
+                EXPECT_EQ(Shown[S], S < Step ? Ref.Shown[S] : Lines{}) << kStepNames[S];
+            EXPECT_EQ(W->MySQLConnection1->Connected(), Step != Login);
+            W->Close();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FaultProxyCuts, testing::Combine(testing::ValuesIn(kTransports), testing::ValuesIn(kCutSteps)),
+                         [](const testing::TestParamInfo<FaultProxyCuts::ParamType>& Info) {
+                             return std::string(std::get<0>(Info.param).Name) + "_" +
+                                    kStepNames[std::get<1>(Info.param)];
+                         });
+
+class FaultProxyDelays : public testing::TestWithParam<TTransport> {};
+
+TEST_P(FaultProxyDelays, BytesInSmallSlowPiecesStillGiveEveryListComplete)
+{
+    const TReference& Ref = Reference(GetParam());
+    TFaultProxy Proxy(TestServer::Shared().Port(), std::nullopt, TDelay{7, 1});
+    auto W = WindowThrough(Proxy, GetParam());
+    EXPECT_EQ(Browse(*W, [](TStep) {}), Ref.Shown);
+    EXPECT_TRUE(W->MySQLConnection1->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, FaultProxyDelays, testing::ValuesIn(kTransports),
+                         [](const testing::TestParamInfo<TTransport>& Info) { return std::string(Info.param.Name); });
+
+} // namespace

@@ -1,0 +1,225 @@
+// Servers that answer with what no real server sends (HostileServer.h), with the real client
+// library: the component and the real window never crash, a list ends unchanged or with exactly
+// the names that were sent, and a later press behaves as the connection now allows.
+#include "HostileServer.h"
+#include "RealClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// What a scenario answers with crafted bytes.
+enum class TTarget { Login, Databases, Tables, Columns, Indexes };
+
+struct THostileCase {
+    const char* Scenario;  // as hostile-server.py names it
+    TTarget Target;
+    // The names the target listing may append; null where it must leave its list unchanged.
+    std::function<Lines()> Complete;
+    bool MayStayUnchanged;  // the library may refuse the answer instead
+    bool Closes;            // the server ends the connection after its crafted answer
+
+    friend void PrintTo(const THostileCase& Case, std::ostream* Out) { *Out << Case.Scenario; }
+};
+
+template <std::size_t N>
+Lines Names(const std::array<const char*, N>& Array)
+{
+    return {Array.begin(), Array.end()};
+}
+
+Lines HugeBetween()
+{
+    return {"alpha", std::string(4 << 20, 'h'), "beta"};
+}
+
+Lines Many()
+{
+    Lines Result;
+    char Name[16];
+    for (int I = 0; I < 200000; ++I) {
+        std::snprintf(Name, sizeof Name, "n%06d", I);
+        Result.emplace_back(Name);
+    }
+    return Result;
+}
+
+Lines OddBytes()
+{
+    // A field is a NUL-terminated text: a name with a NUL in it is listed up to that NUL.
+    return {"nul", "\xff\xfe not utf-8", "\xc3\x28", "caf\xc3\xa9", "\x01\x7f"};
+}
+
+const THostileCase kCases[] = {
+    {"baseline", TTarget::Databases, [] { return Names(kHostileDatabases); }, false, false},
+    {"index-one-column", TTarget::Indexes, nullptr, true, false},
+    {"index-two-columns", TTarget::Indexes, nullptr, true, false},
+    {"index-three-columns", TTarget::Indexes, [] { return Names(kHostileIndexes); }, false, false},
+    {"no-result", TTarget::Databases, nullptr, true, false},
+    {"null-names", TTarget::Databases, [] { return Lines{"alpha", "", "beta"}; }, false, false},
+    {"huge-name", TTarget::Databases, HugeBetween, false, false},
+    {"huge-table-name", TTarget::Tables, [] { return Lines{std::string(4 << 20, 'h')}; }, false, false},
+    {"odd-bytes", TTarget::Databases, OddBytes, false, false},
+    {"many-names", TTarget::Databases, Many, false, false},
+    {"cut-in-result", TTarget::Databases, nullptr, true, true},
+    {"garbage-after-header", TTarget::Databases, nullptr, true, true},
+    // The library may or may not check sequence numbers; either way the list is all or nothing.
+    {"wrong-sequence", TTarget::Databases, [] { return Names(kHostileDatabases); }, true, true},
+    // Rows shorter than their result: the library may pad them with NULL fields.
+    {"short-row", TTarget::Indexes, [] { return Lines{"", ""}; }, true, true},
+    {"unknown-auth-method", TTarget::Login, nullptr, true, false},
+    {"close-after-handshake", TTarget::Login, nullptr, true, false},
+};
+
+std::string CaseName(const testing::TestParamInfo<THostileCase>& Info)
+{
+    std::string Name = Info.param.Scenario;
+    std::replace(Name.begin(), Name.end(), '-', '_');
+    return Name;
+}
+
+// Before plus what the case allows, or a failure message naming what was found.
+testing::AssertionResult UnchangedOrComplete(const THostileCase& Case, const Lines& Before, const Lines& After)
+{
+    if (Case.MayStayUnchanged && After == Before)
+        return testing::AssertionSuccess();
+    if (Case.Complete) {
+        Lines Expected = Before;
+        const Lines Sent = Case.Complete();
+        Expected.insert(Expected.end(), Sent.begin(), Sent.end());
+        if (After == Expected)
+            return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << Case.Scenario << ": the list holds " << After.size()
+                                       << " names, neither unchanged nor the complete listing";
+}
+
+class HostileServerComponent : public testing::TestWithParam<THostileCase> {};
+
+// The crafted answer's listing into a list that holds "kept".
+Lines ListTarget(TMySQLConnection& C, TTarget Target)
+{
+    TStringList List;
+    List.Add("kept");
+    switch (Target) {
+    case TTarget::Login:
+    case TTarget::Databases:
+        C.ListDatabases(&List);
+        break;
+    case TTarget::Tables:
+        C.ListTables("alpha", &List);
+        break;
+    case TTarget::Columns:
+        C.ListColumns("alpha", "t1", &List);
+        break;
+    case TTarget::Indexes:
+        C.ListIndexes("alpha", "t1", &List);
+        break;
+    }
+    return List.Items();
+}
+
+TEST_P(HostileServerComponent, ListsAllOrNothingAndGoesOnAsTheConnectionAllows)
+{
+    const THostileCase& Case = GetParam();
+    THostileServer Server(Case.Scenario);
+    auto C = NewConnection(Server.Port());
+
+    const bool LoggedIn = C->Connect();
+    EXPECT_EQ(LoggedIn, Case.Target != TTarget::Login);
+    EXPECT_TRUE(UnchangedOrComplete(Case, {"kept"}, ListTarget(*C, Case.Target)));
+
+    // A later listing: the catalogue while the connection lasts, nothing once it is gone.
+    TStringList Tables;
+    C->ListTables("alpha", &Tables);
+    const bool Alive = LoggedIn && !Case.Closes;
+    if (Case.Target != TTarget::Tables) {
+        EXPECT_EQ(Tables.Items(), Alive ? Names(kHostileTables) : Lines{});
+    }
+    EXPECT_EQ(C->Connect(), LoggedIn);  // a refused login stays refused
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerComponent, testing::ValuesIn(kCases), CaseName);
+
+class HostileServerWindow : public testing::TestWithParam<THostileCase> {
+protected:
+    // Presses and selects its way to the target listing, as a user would; returns what the
+    // list or tree shows for it.
+    Lines ShowTarget(TForm1& W, TTarget Target)
+    {
+        if (Target == TTarget::Indexes)
+            return TreeIndexes(W);
+        W.Button1->Click();
+        if (Target == TTarget::Databases || Target == TTarget::Login)
+            return ItemsOf(*W.ListBox1);
+        if (!Select(*W.ListBox1, "alpha"))
+            return {"alpha not listed"};
+        W.Button2->Click();
+        if (Target == TTarget::Tables)
+            return ItemsOf(*W.ListBox2);
+        if (!Select(*W.ListBox2, "t1"))
+            return {"t1 not listed"};
+        W.Button3->Click();
+        return ItemsOf(*W.ListBox3);
+    }
+
+    static Lines TreeIndexes(TForm1& W)
+    {
+        W.Button4->Click();
+        TTreeNode* Db = TopLevel(*W.TreeView1, "alpha");
+        if (!Db)
+            return {"alpha not listed"};
+        Db->Expand();
+        TTreeNode* Table = Child(*Db, "t1");
+        if (!Table)
+            return {"t1 not listed"};
+        Table->Expand();
+        TTreeNode* Group = Child(*Table, "index");
+        if (!Group)
+            return {"no index group"};
+        Group->Expand();
+        return TextsOf(*Group);
+    }
+
+    static Lines TopLevelTexts(const TTreeView& Tree)
+    {
+        Lines Result;
+        for (int I = 0; I < Tree.Items().TopLevelCount(); ++I)
+            Result.push_back(Tree.Items().TopLevelItem(I)->Text());
+        return Result;
+    }
+};
+
+TEST_P(HostileServerWindow, ShowsAllOrNothingAndStaysUsable)
+{
+    const THostileCase& Case = GetParam();
+    THostileServer Server(Case.Scenario);
+    auto W = NewWindowOn(Server.Port());
+    int Prompts = 0;
+    W->LoginPrompt = [&Prompts](TLoginDetails&) {
+        ++Prompts;
+        return true;
+    };
+
+    const Lines Shown = ShowTarget(*W, Case.Target);
+    EXPECT_TRUE(UnchangedOrComplete(Case, {}, Shown));
+
+    // A later press: "Build Tree" lists the databases again if the connection allows it.
+    W->Button4->Click();
+    const bool Alive = Case.Target != TTarget::Login && !Case.Closes;
+    const Lines Databases = Case.Target == TTarget::Databases ? Shown : Names(kHostileDatabases);
+    EXPECT_EQ(TopLevelTexts(*W->TreeView1), Alive ? Databases : Lines{});
+    // Each press without a connection asks for a login again.
+    EXPECT_EQ(Prompts, Case.Target == TTarget::Login ? 2 : 1);
+
+    W->Close();
+    W.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerWindow, testing::ValuesIn(kCases), CaseName);
+
+} // namespace
