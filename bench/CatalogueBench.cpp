@@ -4,7 +4,10 @@
 // goals.
 //
 //   catalogue_bench [--smoke|--large] [--first-runs=N] [--startup-runs=N] [benchmark flags]
+//   catalogue_bench --drawing [--first-runs=N]
 //
+// --drawing needs no server: it times only how the window draws a name of
+// 4 MB and a list of a million names, in N fresh windows.
 // --large adds catalogue_million (1,000,000 tables) and the figures on it.
 // --smoke uses a tiny catalogue and few runs, to check that all of it works;
 // its catalogue_million is small, so its listings run too.
@@ -28,6 +31,7 @@ namespace {
 struct TOptions {
     bool Smoke = false;
     bool Large = false;
+    bool DrawingOnly = false;
     std::string FirstCase; // set in a child that times one first listing
     unsigned Port = 0;
     int FirstRuns = 5;
@@ -258,20 +262,48 @@ void AddMemoryRows(TFiguresTable& Table, std::map<std::string, long>& Held, TGoa
                Goals.Check(Held["tree_bytes_per_node"] <= 150)});
 }
 
+// A row of timed steps, "a / b / c ms"; each must take at most 100 ms.
+void AddStepsRow(TFiguresTable& Table, const std::string& What, std::map<std::string, long>& Steps,
+                 const std::vector<const char*>& Keys, TGoalCount& Goals)
+{
+    std::string Text;
+    long Slowest = 0;
+    for (const char* Key : Keys) {
+        Text += std::string(Text.empty() ? "" : " / ") + std::to_string(Steps[Key]);
+        Slowest = std::max(Slowest, Steps[Key]);
+    }
+    Table.Add({What, Text + " ms", "each <= 100 ms", Goals.Check(Slowest <= 100)});
+}
+
 // The user's steps at the end of the names, each timed; the slowest counts.
 void AddUsableRow(TFiguresTable& Table, std::map<std::string, long>& Held, TGoalCount& Goals)
 {
-    static const char* const Steps[] = {"list_scroll_end_ms",  "list_select_last_ms", "tree_scroll_end_ms",
-                                        "tree_select_last_ms", "tree_expand_last_ms", "tree_expand_fields_ms"};
-    std::string Text;
-    long Slowest = 0;
-    for (const char* Step : Steps) {
-        Text += std::string(Text.empty() ? "" : " / ") + std::to_string(Held[Step]);
-        Slowest = std::max(Slowest, Held[Step]);
-    }
-    Table.Add({"at the end of " + std::to_string(Held["tree_nodes"]) +
-                   " names: list scroll, select; tree scroll, select, open last table, its fields",
-               Text + " ms", "each <= 100 ms", Goals.Check(Slowest <= 100)});
+    AddStepsRow(Table,
+                "at the end of " + std::to_string(Held["tree_nodes"]) +
+                    " names: list scroll, select; tree scroll, select, open last table, its fields",
+                Held,
+                {"list_scroll_end_ms", "list_select_last_ms", "tree_scroll_end_ms", "tree_select_last_ms",
+                 "tree_expand_last_ms", "tree_expand_fields_ms"},
+                Goals);
+}
+
+// Drawing what no real server holds (window_probe --drawing): the slowest of
+// Runs fresh processes for each step.
+void ReportDrawing(int Runs, TGoalCount& Goals)
+{
+    std::map<std::string, long> Slowest;
+    for (int I = 0; I < std::max(Runs, 1); ++I)
+        for (const auto& [Key, Ms] : KeyValues(RunCommand({BENCH_WINDOW_PROBE, "--drawing"})))
+            Slowest[Key] = std::max(Slowest[Key], Ms);
+    std::printf("\nDrawing (the slowest of %d fresh windows)\n\n", std::max(Runs, 1));
+    TFiguresTable Table({"figure", "value", "goal", "result"});
+    AddStepsRow(Table, "a name of 4 MB: list, its selection; tree, its selection", Slowest,
+                {"huge_name_list_ms", "huge_name_list_select_ms", "huge_name_tree_ms", "huge_name_tree_select_ms"},
+                Goals);
+    // Part of "list tables" at a million, whose goal is its ratio to the loop.
+    Table.Add({"a list box of 1,000,000 names, from the end of the listing to painted",
+               std::to_string(Slowest["million_list_ms"]) + " ms", "(in the listing's ratio)", "figure"});
+    Table.Print();
 }
 
 void ReportStartAndMemory(unsigned Port, int Runs, bool HasMillion, TGoalCount& Goals)
@@ -316,6 +348,8 @@ TOptions ParseOptions(int& argc, char** argv)
             Options.Smoke = true;
         else if (Arg == "--large")
             Options.Large = true;
+        else if (Arg == "--drawing")
+            Options.DrawingOnly = true;
         else if (Arg.starts_with("--first="))
             Options.FirstCase = Arg.substr(8);
         else if (Arg.starts_with("--port="))
@@ -343,6 +377,7 @@ int RunAll(const TOptions& Options)
     TGoalCount Goals;
     ReportListings(Warm, First, Goals);
     ReportStartAndMemory(Server.Port(), Options.StartupRuns, HasMillion, Goals);
+    ReportDrawing(Options.FirstRuns, Goals);
     std::printf("goals: %d met, %d not met%s\n", Goals.Met, Goals.Missed,
                 Options.Smoke ? " (smoke catalogue: sizes too small for the goals to mean anything)" : "");
     // Goals depend on the machine; a listing that lists the wrong names is a fault anywhere.
@@ -360,6 +395,12 @@ int main(int argc, char** argv)
     try {
         if (!Options.FirstCase.empty())
             return TimeFirstListing(Options);
+        if (Options.DrawingOnly) {
+            TGoalCount Goals;
+            ReportDrawing(Options.FirstRuns, Goals);
+            std::printf("goals: %d met, %d not met\n", Goals.Met, Goals.Missed);
+            return 0;
+        }
         if (Options.Smoke) {
             Options.FirstRuns = std::min(Options.FirstRuns, 1);
             Options.StartupRuns = std::min(Options.StartupRuns, 2);

@@ -7,6 +7,11 @@
 // 127.0.0.1:PORT. Then it uses the full window as a user would and prints
 // the milliseconds each step takes: scrolling both to the end, selecting
 // the last name and the last node, opening the last table and its fields.
+//
+// With "--drawing" it prints the milliseconds the window takes to draw what
+// no real server holds, with no server at all: a name of 4 MB in a list and
+// in the tree, each then selected, and a list of a million names, from the
+// end of the listing's batch until it is painted.
 #include "bench/BenchWindow.h"
 #include "bench/ProcessMemory.h"
 #include "bench/QuitOnPaint.h"
@@ -130,6 +135,48 @@ int Memory(unsigned Port, const String& Database)
     return 0;
 }
 
+// The window's lists and tree filled as a listing fills them, and painted.
+int Drawing()
+{
+    auto Window = NewShownWindow(0); // never connects
+    const String Huge(4 << 20, 'n');
+    TListBox& List = *Window->ListBox1;
+    PrintStep("huge_name_list_ms", [&] {
+        {
+            TUpdateGuard Batch(List.Items()); // its end announces the names
+            List.Items().Add(Huge);
+            List.Items().Add("after");
+        }
+        PaintNow(*List.View());
+    });
+    PrintStep("huge_name_list_select_ms", [&] {
+        List.SetItemIndex(0);
+        PaintNow(*List.View());
+    });
+
+    TTreeNodes& Nodes = Window->TreeView1->Items();
+    QTreeView& Tree = *Window->TreeView1->View();
+    TTreeNode* Node = nullptr;
+    PrintStep("huge_name_tree_ms", [&] {
+        Node = Nodes.AddChildObject(nullptr, Huge, nullptr);
+        PaintNow(Tree);
+    });
+    PrintStep("huge_name_tree_select_ms", [&] {
+        Tree.setCurrentIndex(Nodes.Model().IndexOf(*Node));
+        PaintNow(Tree);
+    });
+
+    TListBox& Million = *Window->ListBox2;
+    Million.Items().BeginUpdate();
+    for (int I = 0; I < 1000000; ++I)
+        Million.Items().Add("table_" + std::to_string(I));
+    PrintStep("million_list_ms", [&] {
+        Million.Items().EndUpdate();
+        PaintNow(*Million.View());
+    });
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +185,8 @@ int main(int argc, char** argv)
     try {
         if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
             return Memory(static_cast<unsigned>(std::stoul(argv[2])), argv[3]);
+        if (argc == 2 && std::strcmp(argv[1], "--drawing") == 0)
+            return Drawing();
         return FirstPaint();
     } catch (const std::exception& E) {
         std::fprintf(stderr, "window_probe: %s\n", E.what());

@@ -10,6 +10,8 @@
 #                      catalogue takes about 2 minutes (kept for later runs too)
 #   bench.sh --smoke   a tiny catalogue and short runs: checks in about a minute that everything
 #                      builds and runs; its figures mean nothing
+#   bench.sh --drawing no server: how the window draws a name of 4 MB and a list of a million
+#                      names, in 5 fresh windows (the other runs end with the same table)
 #
 # Other arguments go to the benchmark program (e.g. --first-runs=N, --benchmark_filter=REGEX).
 set -euo pipefail

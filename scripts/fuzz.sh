@@ -11,7 +11,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 readonly RUN_SECONDS=${1:-60}
 readonly BUILD=build-fuzz
-readonly FUZZERS=(description statement)
+readonly FUZZERS=(description statement result)
 
 if ! [[ $RUN_SECONDS =~ ^[0-9]+$ ]] || ((RUN_SECONDS == 0)); then
     echo "usage: scripts/fuzz.sh [SECONDS]" >&2

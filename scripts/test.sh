@@ -76,7 +76,7 @@ check "benchmark smoke run" env XDG_RUNTIME_DIR="$RUNTIME_DIR" "$SOURCE/build/be
 check "memcheck" bash "$SCRIPTS/memcheck.sh" build
 # The Debian package builds, passes lintian, unpacks into a throwaway root and starts there.
 check "package" bash "$SCRIPTS/package.sh" --check
-# The fuzzers of the description reader and the statement builder, briefly.
+# The fuzzers of the description reader, the statement builder and the listings, briefly.
 check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
 
 echo

@@ -6,8 +6,18 @@
 #include <QString>
 
 // Bytes decoded as UTF-8; a malformed sequence shows as a replacement
-// character.
+// character. For settings and captions, which are shown and edited whole.
 inline QString DisplayText(const String& Bytes)
 {
     return QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
 }
+
+// The most characters of a name that are drawn; no real catalogue name is
+// longer.
+inline constexpr qsizetype DrawnNameLength = 256;
+
+// A name as a list or tree draws it (and as a screen reader reads it):
+// decoded like DisplayText, but a name of more than DrawnNameLength
+// characters shows its first DrawnNameLength and an ellipsis. Only a
+// bounded prefix of the bytes is decoded, so any length draws quickly.
+QString DisplayName(const String& Bytes);

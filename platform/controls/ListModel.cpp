@@ -14,7 +14,7 @@ QVariant TListModel::data(const QModelIndex& Index, int Role) const
         return Hint && checkIndex(Index, CheckIndexOption::IndexIsValid) ? HintData(Hint(Index.row()), Role) : QVariant();
     if (Role != Qt::DisplayRole || !checkIndex(Index, CheckIndexOption::IndexIsValid))
         return {};
-    return DisplayText(FItems[Index.row()]);
+    return DisplayName(FItems[Index.row()]);
 }
 
 int TListModel::Add(String Item)

@@ -44,7 +44,7 @@ QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
         return Hint ? HintData(Hint(*Node), Role) : QVariant();
     if (!Node || Role != Qt::DisplayRole)
         return {};
-    return DisplayText(Node->Text());
+    return DisplayName(Node->Text());
 }
 
 TTreeNode* TTreeModel::NodeAt(const QModelIndex& Index) const

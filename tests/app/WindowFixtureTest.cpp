@@ -147,23 +147,44 @@ TEST_F(WindowOverFixture, ANarrowerResultListsNamesWithoutHints)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("`n\xff`.`n\xff`"));
 }
 
-TEST_F(WindowOverFixture, NamesThatAreNotUtf8GoBackAsTheSameBytes)
+// A name and the statement text it quotes to.
+struct TNameCase {
+    const char* Label;
+    std::string Raw;
+    std::string Quoted;
+};
+
+void PrintTo(const TNameCase& Case, std::ostream* Out)
 {
-    const char* Raw = "caf\xe9 \xff`x";
+    *Out << Case.Label;
+}
+
+class NameRoundTrip : public WindowOverFixture, public testing::WithParamInterface<TNameCase> {};
+
+TEST_P(NameRoundTrip, GoesBackAsTheSameBytesHoweverItIsDrawn)
+{
+    const TNameCase& Name = GetParam();
     W->Button1->Click();
     Fixture().Reset();
-    Answer({{Raw}});
+    Answer({{Name.Raw.c_str()}});
     W->Button1->Click();
-    ASSERT_EQ(ItemsOf(*W->ListBox1), Lines{Raw});
+    ASSERT_EQ(ItemsOf(*W->ListBox1), Lines{Name.Raw});
     W->ListBox1->SetItemIndex(0);
     W->Button2->Click();
-    EXPECT_STREQ(Fixture().LastQuery(), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
-    EXPECT_EQ(ItemsOf(*W->ListBox2), Lines{Raw});
+    const std::string Statement = "SHOW TABLES FROM " + Name.Quoted + ";";
+    EXPECT_TRUE(Fixture().LastQuery() == Statement);
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Lines{Name.Raw});
 
     W->Button4->Click();
     W->TreeView1->Items().TopLevelItem(0)->Expand();
-    EXPECT_STREQ(Fixture().LastQuery(), "SHOW TABLES FROM `caf\xe9 \xff``x`;");
+    EXPECT_TRUE(Fixture().LastQuery() == Statement);
+    W->Widget()->grab(); // draws the lists and the tree
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, NameRoundTrip, testing::Values(
+    TNameCase{"NotUtf8", "caf\xe9 \xff`x", "`caf\xe9 \xff``x`"},
+    TNameCase{"FourMegabytes", std::string(4 << 20, 'n') + "\xe9`", "`" + std::string(4 << 20, 'n') + "\xe9```"}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(WindowOverFixture, NullNamesShowAsEmptyItems)
 {

@@ -70,6 +70,21 @@ TEST_F(ListBoxTest, KeepsEveryNameAsItsExactBytesAndDrawsItDecoded)
     EXPECT_TRUE(Shown(5).startsWith("trail"));
 }
 
+TEST_F(ListBoxTest, AHugeNameIsKeptWholeButDrawnAndReadCut)
+{
+    const String Huge = String(4 << 20, 'n') + "\xff";
+    List.Items().Add("short");
+    List.Items().Add(Huge);
+    List.View()->show();
+    List.SetItemIndex(1);
+
+    EXPECT_EQ(List.Items().Get(1), Huge);
+    const QString Cut = QString(256, 'n') + QChar(0x2026);
+    EXPECT_EQ(Shown(1), Cut);
+    EXPECT_EQ(AccessibleItemName(*List.View(), 1), Cut);
+    EXPECT_EQ(AccessibleItemName(*List.View(), 0), "short");
+}
+
 TEST_F(ListBoxTest, ItemIndexIsTheOneSelectedItemOrMinusOne)
 {
     EXPECT_EQ(List.ItemIndex(), -1);

@@ -2,7 +2,19 @@
 #pragma once
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QStringList>
+
+// What a screen reader reads for the item in Row of View's first column
+// (for a tree, the Row-th row laid out).
+inline QString AccessibleItemName(QAbstractItemView& View, int Row)
+{
+    View.doItemsLayout();
+    QAccessibleInterface* Cell = QAccessible::queryAccessibleInterface(&View)->tableInterface()->cellAt(Row, 0);
+    return Cell ? Cell->text(QAccessible::Name) : QString();
+}
 
 class TModelChecks {
 public:

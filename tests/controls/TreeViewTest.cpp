@@ -232,6 +232,19 @@ TEST_F(TreeViewTest, ANodeKeepsACopyOfItsTextOrShowsTheStringItIsGiven)
     Nodes.Clear(); // before Shared goes
 }
 
+TEST_F(TreeViewTest, AHugeNameIsKeptWholeButDrawnAndReadCut)
+{
+    const String Huge = String(4 << 20, 'n') + "\xff";
+    TTreeNode* Node = AddTop(Huge);
+    AddTop("short");
+
+    EXPECT_EQ(Node->Text(), Huge);
+    const QString Cut = QString(256, 'n') + QChar(0x2026);
+    EXPECT_EQ(Model.data(IndexOf(Node)).toString(), Cut);
+    EXPECT_EQ(AccessibleItemName(View, 0), Cut);
+    EXPECT_EQ(AccessibleItemName(View, 1), "short");
+}
+
 TEST_F(TreeViewTest, ABatchOfChildrenOfOneNodeIsOneInsertion)
 {
     TTreeNode* Db = AddTop("db");

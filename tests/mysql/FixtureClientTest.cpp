@@ -105,6 +105,36 @@ TEST_F(FixtureClientTest, EveryResultHoldsItsOwnCopyOfTheRows)
     mysql_close(Handle);
 }
 
+// A scripted width holds whatever the rows are, as a real result's width
+// holds for each of its rows.
+TEST_F(FixtureClientTest, EveryRowIsAsWideAsAScriptedWidth)
+{
+    MYSQL* Handle = mysql_init(nullptr);
+    Fixture.SetWidth(2);
+    MYSQL_RES* NoRows = mysql_store_result(Handle);
+    EXPECT_EQ(mysql_num_fields(NoRows), 2u);
+    EXPECT_EQ(mysql_field_count(Handle), 2u);
+    EXPECT_EQ(mysql_fetch_row(NoRows), nullptr);
+
+    Fixture.AddRow({"narrow"});
+    Fixture.AddRow({"wide", "b", "lost"});
+    MYSQL_RES* Rows = mysql_store_result(Handle);
+    MYSQL_ROW Narrow = mysql_fetch_row(Rows);
+    EXPECT_STREQ(Narrow[0], "narrow");
+    EXPECT_EQ(Narrow[1], nullptr);
+    MYSQL_ROW Wide = mysql_fetch_row(Rows);
+    EXPECT_STREQ(Wide[1], "b");
+    const unsigned long* Lengths = mysql_fetch_lengths(Rows);
+    EXPECT_EQ(std::vector<unsigned long>(Lengths, Lengths + 2), (std::vector<unsigned long>{4, 1}));
+
+    Fixture.SetWidth(-1); // back to the widest row
+    MYSQL_RES* Widest = mysql_store_result(Handle);
+    EXPECT_EQ(mysql_num_fields(Widest), 3u);
+    for (MYSQL_RES* Result : {NoRows, Rows, Widest})
+        mysql_free_result(Result);
+    mysql_close(Handle);
+}
+
 struct TFailure {
     const char* Entry;
     bool (*Failed)(MYSQL* Handle);  // calls the entry, true if it failed
