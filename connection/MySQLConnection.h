@@ -115,6 +115,10 @@ private:
     String FConnectError;
 };
 
+// The host name that a client library takes for its local socket; the
+// encryption settings are not used there.
+inline constexpr std::string_view kLocalSocketHost = "localhost";
+
 // How a person sees an encryption mode: "Off", "Preferred", "Required",
 // "Verify server".
 std::string_view EncryptionModeName(TMySQLEncryption Mode);

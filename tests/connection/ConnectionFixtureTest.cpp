@@ -524,6 +524,17 @@ TEST_F(FamilyFixture, ARefusedOptionStopsTheLoginThereWithAReason)
     EXPECT_EQ(Connection->ConnectError(), "2026: SSL connection error: \xff");
 }
 
+TEST_F(FamilyFixture, TheLocalSocketIsUsedWithoutEncryptionSettings)
+{
+    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+    Direct.Host = "localhost";
+    Direct.Encryption = meRequired;
+    Direct.SslCA = "ca.pem";
+    EXPECT_TRUE(Connection->Connect());
+    EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
+                              R"(mysql_real_connect(H1,"localhost","root","",null,3306,null,0))"}));
+}
+
 struct ReasonCase {
     const char* Name;
     std::function<void(TMySQLConnection&, TFixtureClient)> Arrange; // after the fixture is loaded
