@@ -556,31 +556,26 @@ TEST_P(Reasons, SayWhyTheLoginFailed)
     EXPECT_EQ(Connection->ConnectError(), Expected);
 }
 
-void SetPassword(TMySQLConnection& C, const char* Password)
+// The login with the password "s3cret" is refused, and the library gives
+// Number and Message, or nothing where Message is null.
+std::function<void(TMySQLConnection&, TFixtureClient)> RefusedWith(unsigned Number, const char* Message)
 {
-    C.ServerOption()->DirectConnection()->UserPassword = Password;
+    return [=](TMySQLConnection& C, TFixtureClient F) {
+        C.ServerOption()->DirectConnection()->UserPassword = "s3cret";
+        F.Fail("mysql_real_connect");
+        if (Message)
+            F.SetError(Number, Message);
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachFailure, Reasons,
     testing::Values(
-        ReasonCase{"WrongPassword",
-                   [](TMySQLConnection& C, TFixtureClient F) {
-                       SetPassword(C, "s3cret");
-                       F.Fail("mysql_real_connect");
-                       F.SetError(1045, "Access denied for user 'root'@'127.0.0.1' (using password: YES)");
-                   },
+        ReasonCase{"WrongPassword", RefusedWith(1045, "Access denied for user 'root'@'127.0.0.1' (using password: YES)"),
                    "1045: Access denied for user 'root'@'127.0.0.1' (using password: YES)"},
-        ReasonCase{"MessageRepeatingThePassword",
-                   [](TMySQLConnection& C, TFixtureClient F) {
-                       SetPassword(C, "s3cret");
-                       F.Fail("mysql_real_connect");
-                       F.SetError(2005, "Unknown server host 's3cret' (s3cret)");
-                   },
+        ReasonCase{"MessageRepeatingThePassword", RefusedWith(2005, "Unknown server host 's3cret' (s3cret)"),
                    "2005: Unknown server host '***' (***)"},
-        ReasonCase{"LibraryGivesNoWords",
-                   [](TMySQLConnection&, TFixtureClient F) { F.Fail("mysql_real_connect"); },
-                   "The client library gave no reason."},
+        ReasonCase{"LibraryGivesNoWords", RefusedWith(0, nullptr), "The client library gave no reason."},
         ReasonCase{"NoHandle", [](TMySQLConnection&, TFixtureClient F) { F.Fail("mysql_init"); },
                    "The client library gave no client handle."},
         ReasonCase{"MissingLoginEntry",
