@@ -52,17 +52,17 @@ bool NamesAFile(const TMySQLDirectConnect& Direct)
     return !Direct.SslCA.empty() || !Direct.SslCert.empty() || !Direct.SslKey.empty();
 }
 
-String Quoted(std::string_view Text)
-{
-    return "\u201C" + String(Text) + "\u201D";
-}
-
 TEncryptionPlan Refused(String Reason)
 {
     return {.Calls = {}, .Must = false, .Reason = std::move(Reason)};
 }
 
 } // namespace
+
+String Quoted(std::string_view Text)
+{
+    return "\u201C" + String(Text) + "\u201D";
+}
 
 TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck)
 {
