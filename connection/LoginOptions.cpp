@@ -38,10 +38,10 @@ constexpr TFileSetting kFileSettings[] = {
 constexpr bool EveryOptionIsKnown()
 {
     for (const TModeSetting& Setting : kModeSettings)
-        if (!FindClientOption(Setting.Family, Setting.Option))
+        if (!HasClientOption(Setting.Family, Setting.Option))
             return false;
     for (const TFileSetting& Setting : kFileSettings)
-        if (!FindClientOption(clfMariaDB, Setting.Option) || !FindClientOption(clfMySQL, Setting.Option))
+        if (!HasClientOption(clfMariaDB, Setting.Option) || !HasClientOption(clfMySQL, Setting.Option))
             return false;
     return true;
 }
