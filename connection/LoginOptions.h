@@ -16,11 +16,12 @@ struct TLoginOption {
 };
 
 // What a login with a library of Family does for Direct's encryption
-// settings; nothing for the local socket. Must is true when the session has to be encrypted, so that the
-// login checks it afterwards; CanCheck tells whether the bound library lets
-// it check. Empty Reason: the login goes on with Calls, in order, after the
-// connect timeout. Else the library cannot honour the settings: Reason says
-// why, in the program's words, and nothing is to be sent.
+// settings (nothing over the local socket). Must is true when the session
+// has to be encrypted, so that the login checks it afterwards; CanCheck
+// tells whether the bound library lets it check. Empty Reason: the login
+// goes on with Calls, in order, after the connect timeout. Else the library
+// cannot honour the settings: Reason says why, in the program's words, and
+// nothing is to be sent.
 struct TEncryptionPlan {
     std::vector<TLoginOption> Calls;
     bool Must = false;
