@@ -101,4 +101,28 @@ INSTANTIATE_TEST_SUITE_P(
                     TLibraryFault{"WithoutFetchRow", FIXTURE_WITHOUT_mysql_fetch_row, true, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The next login dialog says which file lacks which entry point.
+TEST(LibraryFaultReasons, NameTheFileAndTheEntryPointItLacks)
+{
+    const std::pair<fs::path, const char*> Cases[] = {{FIXTURE_WITHOUT_mysql_init, "mysql_init"},
+                                                      {FIXTURE_WITHOUT_mysql_real_connect, "mysql_real_connect"}};
+    for (const auto& [Library, Entry] : Cases) {
+        auto W = NewWindow();
+        UseLibrary(*W, Library);
+        std::vector<TLoginDetails> Shown;
+        W->LoginPrompt = [&](TLoginDetails& Details) {
+            Shown.push_back(Details);
+            return true;
+        };
+        W->Button1->Click();
+        W->Button1->Click();
+        ASSERT_EQ(Shown.size(), 2u);
+        EXPECT_TRUE(Shown[1].LastAttemptFailed);
+        EXPECT_EQ(Shown[1].FailureReason,
+                  "The client library \u201C" + Library.string() + "\u201D has no " + Entry + ", which logging in needs.");
+        W.reset();
+        FreeClientLibrary();
+    }
+}
+
 } // namespace
