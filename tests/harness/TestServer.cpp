@@ -14,6 +14,8 @@ namespace {
 // Filled in by the build: see tests/harness/CMakeLists.txt.
 constexpr const char* kScript = CATALOGUE_SANDBOX_SCRIPT;
 constexpr const char* kCatalogueSql = CATALOGUE_SEED_SQL;
+constexpr const char* kPluginScript = CATALOGUE_PLUGIN_SCRIPT;
+constexpr const char* kPluginCache = CATALOGUE_PLUGIN_CACHE;
 
 std::string NewTemporaryDirectory()
 {
@@ -36,6 +38,30 @@ unsigned ParsePort(const std::string& Output)
     return static_cast<unsigned>(Port);
 }
 
+// A plugin directory holding the ed25519 server plugin, fetched once per build tree.
+std::string Ed25519PluginDir()
+{
+    TProcessResult Result = RunProcess({"bash", kPluginScript, kPluginCache});
+    if (Result.Status != 0)
+        throw std::runtime_error("server-plugins.sh found no ed25519 plugin");
+    while (!Result.Output.empty() && Result.Output.back() == '\n')
+        Result.Output.pop_back();
+    return Result.Output;
+}
+
+const char* TlsName(TServerTls Tls)
+{
+    switch (Tls) {
+    case TServerTls::OwnCertificate:
+        return "server";
+    case TServerTls::OtherHostCertificate:
+        return "other-host";
+    case TServerTls::None:
+        break;
+    }
+    return "";
+}
+
 } // namespace
 
 TestServer& TestServer::Shared()
@@ -45,11 +71,18 @@ TestServer& TestServer::Shared()
 }
 
 TestServer::TestServer(bool Seed, std::string Socket)
-    : FDirectory(NewTemporaryDirectory()), FSocket(std::move(Socket)), FOwner(getpid())
+    : TestServer(TServerSetup{.Seed = Seed, .Socket = std::move(Socket)})
+{
+}
+
+TestServer::TestServer(TServerSetup Setup)
+    : FDirectory(NewTemporaryDirectory()), FSetup(std::move(Setup)), FOwner(getpid())
 {
     try {
+        if (FSetup.Ed25519)
+            FPluginDir = Ed25519PluginDir();
         Start();
-        if (Seed)
+        if (FSetup.Seed)
             this->Seed(kCatalogueSql);
     } catch (...) {
         Remove();
@@ -86,6 +119,21 @@ void TestServer::Start()
     FPort = ParsePort(Script(Args));
 }
 
+void TestServer::RestartWith(TServerTls Tls)
+{
+    Stop();
+    FSetup.Tls = Tls;
+    Start();
+}
+
+unsigned long long TestServer::GlobalStatus(const std::string& Name) const
+{
+    const std::vector<std::string> Value = ClientColumn("SHOW GLOBAL STATUS LIKE '" + Name + "';", 1);
+    if (Value.size() != 1)
+        throw std::runtime_error("the server has no status counter " + Name);
+    return std::stoull(Value.front());
+}
+
 std::vector<std::string> TestServer::ClientColumn(const std::string& Statement, int Column) const
 {
     return BatchColumn(Script({"sql", FDirectory, Statement}), Column);
@@ -110,8 +158,16 @@ std::string TestServer::Script(const std::vector<std::string>& Args) const
     std::vector<std::string> Argv{"bash", kScript};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
     std::vector<std::string> Environment{"SANDBOX_OWNER_PID=" + std::to_string(FOwner)};
-    if (!FSocket.empty())
-        Environment.push_back("SANDBOX_SOCKET=" + FSocket);
+    if (!FSetup.Socket.empty())
+        Environment.push_back("SANDBOX_SOCKET=" + FSetup.Socket);
+    if (FSetup.Tls != TServerTls::None)
+        Environment.push_back(std::string("SANDBOX_TLS=") + TlsName(FSetup.Tls));
+    if (FSetup.RequireSecureTransport)
+        Environment.push_back("SANDBOX_REQUIRE_SECURE_TRANSPORT=1");
+    if (!FPluginDir.empty()) {
+        Environment.push_back("SANDBOX_PLUGIN_DIR=" + FPluginDir);
+        Environment.push_back("SANDBOX_PLUGINS=auth_ed25519");
+    }
     TProcessResult Result = RunProcess(Argv, Environment);
     if (Result.Status != 0)
         throw std::runtime_error("sandbox-server.sh " + Args.at(0) + " failed for " + FDirectory +
