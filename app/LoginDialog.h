@@ -2,6 +2,7 @@
 // and password, pre-filled from the connection's settings.
 #pragma once
 
+#include "connection/MySQLConnection.h"
 #include "platform/Classes.h"
 
 #include <QDialog>
@@ -20,6 +21,13 @@ struct TLoginDetails {
     String User;
     String Password;                // starts empty; written on OK
     bool LastAttemptFailed = false; // shown as one line above the fields
+    TMySQLEncryption Encryption = meOff;
+    // Initialised here so that the details can be given by their first
+    // fields alone.
+    String CaFile{};                // empty: the system's trusted authorities
+    String CertFile{};
+    String KeyFile{};
+    String FailureReason{};         // shown under that line; bytes, any
 
     friend bool operator==(const TLoginDetails&, const TLoginDetails&) = default;
 };

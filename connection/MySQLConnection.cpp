@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kVersionNames[] = {"mySQLver323", "mySQLver40", "mySQLver41", "mySQLver50"};
 constexpr std::string_view kConnectionTypeNames[] = {"myDirectConnection", "myEmbeddedServer"};
+constexpr std::string_view kEncryptionNames[] = {"meOff", "mePreferred", "meRequired", "meVerifyServer"};
 
 constexpr unsigned kClosePauseMs = 500;
 constexpr char kPathDelimiter = '/';
@@ -30,6 +31,10 @@ void TMySQLDirectConnect::Assign(const TPersistent* Source)
     UserPassword = From->UserPassword;
     Host = From->Host;
     Port = From->Port;
+    Encryption = From->Encryption;
+    SslCA = From->SslCA;
+    SslCert = From->SslCert;
+    SslKey = From->SslKey;
 }
 
 TPropTable TMySQLDirectConnect::Published() const
@@ -42,6 +47,10 @@ TPropTable TMySQLDirectConnect::Published() const
         props::Text<&Self::Host>("Host"),
         props::UInt32<&Self::Port>("Port"),
         props::UInt32<&Self::TimeOut>("TimeOut"),
+        props::Enum<&Self::Encryption>("Encryption", kEncryptionNames, TStoredRule::WhenNotDefault, meOff),
+        props::Text<&Self::SslCA>("SslCA"),
+        props::Text<&Self::SslCert>("SslCert"),
+        props::Text<&Self::SslKey>("SslKey"),
     };
     return Table;
 }

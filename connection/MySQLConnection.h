@@ -9,6 +9,10 @@
 
 enum TMySQLversion : std::uint8_t { mySQLver323, mySQLver40, mySQLver41, mySQLver50 };
 enum TmyConnectionType : std::uint8_t { myDirectConnection, myEmbeddedServer };
+// How a direct connection is encrypted: never; when the server offers it;
+// always; always, with the server's certificate chained to a trusted
+// authority and naming the host that was given.
+enum TMySQLEncryption : std::uint8_t { meOff, mePreferred, meRequired, meVerifyServer };
 
 // What a direct client/server connection needs.
 class TMySQLDirectConnect : public TPersistent {
@@ -19,6 +23,10 @@ public:
     String Host = "127.0.0.1";
     std::uint32_t Port = 3306;
     std::uint32_t TimeOut = 30; // connect timeout, seconds
+    TMySQLEncryption Encryption = meOff;
+    String SslCA;   // CA certificate file; empty: the system's trusted authorities
+    String SslCert; // client certificate file
+    String SslKey;  // client key file
 
     // Copies everything but TimeOut from a TMySQLDirectConnect.
     void Assign(const TPersistent* Source) override;
@@ -71,6 +79,10 @@ public:
     TMySQLServerOption* ServerOption() const { return FServerOption.get(); }
     void SetServerOption(const TPersistent* Value) { FServerOption->Assign(Value); }
     bool Connected() const { return FConnected; }
+    // Why the last Connect failed, in the client library's words
+    // ("<errno>: <message>") or the program's own; empty after a successful
+    // Connect and before any.
+    const String& ConnectError() const { return FConnectError; }
 
     // Loads the client library, obtains a client handle, sets the connect
     // timeout and logs in. True on a successful login; once connected it
@@ -96,6 +108,7 @@ private:
     void* FClientHandle = nullptr;
     std::unique_ptr<TMySQLServerOption> FServerOption = std::make_unique<TMySQLServerOption>();
     bool FConnected = false;
+    String FConnectError;
 };
 
 // A name between backquotes with every backquote in it doubled.
