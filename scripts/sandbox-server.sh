@@ -133,11 +133,13 @@ new_authority() {
         -addext keyUsage=critical,keyCertSign,cRLSign -keyout "$name-key.pem" -out "$name.pem" 2>/dev/null
 }
 
-# The throwaway authorities and certificates of DIR/tls (made once per DIR).
+# The throwaway authorities and certificates of DIR/tls, made again when they end within an hour
+# (they last two days; a kept DIR, as the benchmarks' is, outlives them).
 make_certificates() {
     local dir=$1
-    [[ -r $dir/tls/client.pem ]] && return
     command -v openssl >/dev/null || die "openssl not found: run scripts/install-deps.sh"
+    openssl x509 -checkend 3600 -noout -in "$dir/tls/client.pem" >/dev/null 2>&1 && return
+    rm -rf "$dir/tls"
     mkdir -p "$dir/tls"
     (
         cd "$dir/tls"

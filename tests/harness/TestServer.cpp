@@ -3,6 +3,7 @@
 #include "BatchOutput.h"
 #include "Subprocess.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -137,6 +138,22 @@ unsigned long long TestServer::GlobalStatus(const std::string& Name) const
 std::vector<std::string> TestServer::ClientColumn(const std::string& Statement, int Column) const
 {
     return BatchColumn(Script({"sql", FDirectory, Statement}), Column);
+}
+
+std::vector<std::string> TestServer::ClientColumnAs(const std::vector<std::string>& Login,
+                                                    const std::string& Statement, int Column) const
+{
+    std::vector<std::string> Argv{"mariadb", "--no-defaults", "--default-character-set=utf8mb4", "--batch",
+                                  "--skip-column-names"};
+    const bool Socket = std::any_of(Login.begin(), Login.end(), [](const std::string& Option) {
+        return Option.starts_with("--socket=");
+    });
+    if (!Socket)
+        Argv.insert(Argv.end(), {"--protocol=TCP", "--host=" + Host(), "--port=" + std::to_string(FPort)});
+    Argv.insert(Argv.end(), Login.begin(), Login.end());
+    Argv.push_back("--execute=" + Statement);
+    const TProcessResult Result = RunProcess(Argv);
+    return Result.Status == 0 ? BatchColumn(Result.Output, Column) : std::vector<std::string>{};
 }
 
 void TestServer::Execute(const std::string& Sql) const

@@ -17,7 +17,7 @@ enum class TServerTls {
 
 struct TServerSetup {
     bool Seed = true;    // load the standard catalogue (Catalogue.h)
-    std::string Socket;  // the local socket's path; empty: in the server's directory
+    std::string Socket{};  // the local socket's path; empty: in the server's directory
     TServerTls Tls = TServerTls::None;
     bool RequireSecureTransport = false;  // refuse unencrypted TCP logins
     bool Ed25519 = false;  // load the ed25519 authentication plugin (scripts/server-plugins.sh)
@@ -63,6 +63,12 @@ public:
     // the exact bytes of the value. A NULL field reads "NULL", a missing field "".
     // Throws std::runtime_error if the client fails.
     std::vector<std::string> ClientColumn(const std::string& Statement, int Column = 0) const;
+
+    // The same as ClientColumn for another account: Login holds the client's options that say
+    // who logs in and how (e.g. --user=..., --password=..., --ssl-ca=...); the client connects
+    // over TCP to this server unless Login names a --socket. Empty if the client fails.
+    std::vector<std::string> ClientColumnAs(const std::vector<std::string>& Login, const std::string& Statement,
+                                            int Column = 0) const;
 
     // Runs SQL (several statements allowed) as root. Throws std::runtime_error on failure.
     void Execute(const std::string& Sql) const;
