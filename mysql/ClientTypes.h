@@ -18,8 +18,19 @@ using MYSQL_ROW = char**;  // one row: a pointer per field, null for SQL NULL
 using MYSQL_ROW_OFFSET = MYSQL_ROWS*;
 using MYSQL_FIELD_OFFSET = unsigned int;
 
-// Option numbers for mysql_options; the program sets the connect timeout only.
-enum mysql_option { MYSQL_OPT_CONNECT_TIMEOUT = 0 };
+// Option numbers for mysql_options. Only the connect timeout's is the same
+// in every family; the others are each family's own (ClientOptions.h). The
+// fixed type lets every family's numbers be held as this type.
+enum mysql_option : int { MYSQL_OPT_CONNECT_TIMEOUT = 0 };
+
+// The values of MySQL's MYSQL_OPT_SSL_MODE (MySQL's family only).
+enum mysql_ssl_mode : unsigned {
+    SSL_MODE_DISABLED = 1,
+    SSL_MODE_PREFERRED,
+    SSL_MODE_REQUIRED,
+    SSL_MODE_VERIFY_CA,
+    SSL_MODE_VERIFY_IDENTITY,
+};
 
 enum mysql_enum_shutdown_level { SHUTDOWN_DEFAULT = 0 };
 

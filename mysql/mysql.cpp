@@ -4,10 +4,14 @@
 
 HMODULE ClientLibHandle = nullptr;
 TClientLibStatus ClientLibStatus = clsNotLoaded;
+TClientLibFamily ClientLibFamily = clfUnknown;
+bool ClientLibFileFound = false;
 
 namespace clientlib {
 #define CLIENT_ENTRY(Ret, Name, Params) T##Name Name = nullptr;
 #include "mysql/EntryPoints.inc"
+#define CLIENT_ENTRY(Ret, Name, Params) T##Name Name = nullptr;
+#include "mysql/OptionalEntryPoints.inc"
 }  // namespace clientlib
 
 namespace {
@@ -30,6 +34,17 @@ void BindEntryPoints()
 {
 #define CLIENT_ENTRY(Ret, Name, Params) BindEntryPoint(clientlib::Name, #Name);
 #include "mysql/EntryPoints.inc"
+#define CLIENT_ENTRY(Ret, Name, Params) \
+    clientlib::Name = reinterpret_cast<clientlib::T##Name>(Loader.Symbol(ClientLibHandle, #Name));
+#include "mysql/OptionalEntryPoints.inc"
+}
+
+TClientLibFamily LoadedFamily()
+{
+    for (const TClientFamilyInfo& Info : ClientFamilies)
+        if (Loader.Symbol(ClientLibHandle, Info.Marker))
+            return Info.Family;
+    return clfUnknown;
 }
 
 // Unloads the library at process exit. Its destructor runs after main has
@@ -56,13 +71,15 @@ TClientLibStatus LoadClientLibrary(const String& Path, HMODULE& Handle)
         return ClientLibStatus = clsReady;
     }
     const String File = Path.empty() ? DefaultFileName : Path;
-    if (Loader.Exists(File))
+    ClientLibFileFound = Loader.Exists(File);
+    if (ClientLibFileFound)
         ClientLibHandle = Loader.Load(File);
     if (!ClientLibHandle)
         return ClientLibStatus = clsNotFound;
     Handle = ClientLibHandle;
     ClientLibStatus = clsReady;
     BindEntryPoints();
+    ClientLibFamily = LoadedFamily();
     return ClientLibStatus;
 }
 
@@ -73,7 +90,10 @@ void FreeClientLibrary()
         // The addresses died with the library: a null slot is an unbound one.
 #define CLIENT_ENTRY(Ret, Name, Params) clientlib::Name = nullptr;
 #include "mysql/EntryPoints.inc"
+#define CLIENT_ENTRY(Ret, Name, Params) clientlib::Name = nullptr;
+#include "mysql/OptionalEntryPoints.inc"
     }
     ClientLibHandle = nullptr;
+    ClientLibFamily = clfUnknown;
     ClientLibStatus = clsNotLoaded;
 }

@@ -6,6 +6,10 @@
 // only when the slot is non-null; a null slot means that entry point is not
 // bound. The state is process-wide, used from the one GUI thread only.
 //
+// After the list, the binding looks for the entry points of
+// OptionalEntryPoints.inc and for one export of each family it knows
+// (ClientOptions.h), neither of which changes the load's status.
+//
 // The library is unloaded once, at process exit, after main has returned
 // (see FreeClientLibrary). Every object that calls into the library, above
 // all the main window with its connection component, must therefore have
@@ -14,6 +18,7 @@
 
 #include <cstdint>
 
+#include "mysql/ClientOptions.h"
 #include "mysql/ClientTypes.h"
 #include "platform/Classes.h"
 #include "platform/Loader.h"
@@ -29,6 +34,12 @@ enum TClientLibStatus : std::uint8_t {
 extern HMODULE ClientLibHandle;
 // The outcome of the last load or unload.
 extern TClientLibStatus ClientLibStatus;
+// The family of the loaded library; clfUnknown while none is loaded.
+extern TClientLibFamily ClientLibFamily;
+// Whether the file test of the last load that looked at a file found it:
+// after clsNotFound, false for a missing file, true for one the loader
+// refused.
+extern bool ClientLibFileFound;
 
 // Loads the library at Path ("libmysql.dll" when empty) and binds every
 // entry point. Handle is written when the result is clsReady or
@@ -49,4 +60,8 @@ namespace clientlib {
 #include "mysql/EntryPoints.inc"
 #define CLIENT_ENTRY(Ret, Name, Params) extern T##Name Name;
 #include "mysql/EntryPoints.inc"
+#define CLIENT_ENTRY(Ret, Name, Params) using T##Name = Ret(*) Params;
+#include "mysql/OptionalEntryPoints.inc"
+#define CLIENT_ENTRY(Ret, Name, Params) extern T##Name Name;
+#include "mysql/OptionalEntryPoints.inc"
 }  // namespace clientlib

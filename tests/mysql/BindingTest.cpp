@@ -41,6 +41,12 @@ const std::vector<std::string> EntryPointNames{
     "mysql_odbc_escape_string", "myodbc_remove_escape", "mysql_thread_safe",
 };
 
+const std::vector<std::string> LookedUpNames = [] {
+    std::vector<std::string> Names = EntryPointNames;
+    Names.insert(Names.end(), {"mysql_get_ssl_cipher", "mariadb_get_infov", "mysql_real_connect_nonblocking"});
+    return Names;
+}();
+
 std::vector<void*> SlotValues()
 {
     return {

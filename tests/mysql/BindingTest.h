@@ -30,6 +30,9 @@ extern const TLibraryLoader RecordingLoader;
 
 // The client library's 57 names in binding order.
 extern const std::vector<std::string> EntryPointNames;
+// Every name a load looks up: the 57, then the optional entry point and
+// each family's marker.
+extern const std::vector<std::string> LookedUpNames;
 // The value of every slot, in binding order.
 std::vector<void*> SlotValues();
 // The names whose slot is null.

@@ -47,5 +47,27 @@ EXPECT_SAME_AS_HEADER(mysql_free_result);
 static_assert(static_cast<int>(clientlib::MYSQL_OPT_CONNECT_TIMEOUT) ==
               static_cast<int>(::MYSQL_OPT_CONNECT_TIMEOUT));
 static_assert(sizeof(clientlib::mysql_option) == sizeof(::mysql_option));
+EXPECT_SAME_AS_HEADER(mysql_get_ssl_cipher);
+
+// Where the header is MariaDB's, the family's option numbers are its own.
+#ifdef MARIADB_BASE_VERSION
+constexpr unsigned InHeader(std::string_view Name)
+{
+#define CLIENT_OPTION(Option, Number, Kind) \
+    if (Name == #Option)                    \
+        return ::Option;
+#include "mysql/MariaDBOptions.inc"
+    return ~0u;
+}
+
+constexpr bool SameAsHeader()
+{
+    for (const TClientOption& Option : MariaDBOptions)
+        if (InHeader(Option.Name) != Option.Number)
+            return false;
+    return true;
+}
+static_assert(SameAsHeader(), "an option number of MariaDBOptions.inc differs from the client header");
+#endif
 
 }  // namespace

@@ -9,6 +9,8 @@ namespace {
 const std::string Complete = FIXTURE_CLIENT_LIBRARY;
 const std::string Partial = FIXTURE_PARTIAL_LIBRARY;
 const std::string Refused = FIXTURE_REFUSED_FILE;
+const std::string MariaDB = FIXTURE_MARIADB_LIBRARY;
+const std::string MySQL = FIXTURE_MYSQL_LIBRARY;
 
 // Stands for an out-parameter that a load must leave alone.
 HMODULE Untouched()
@@ -26,7 +28,7 @@ TEST_F(BindingTest, CompleteLibraryBindsEveryNameInListOrder)
     EXPECT_EQ(ClientLibStatus, clsReady);
     EXPECT_EQ(LoaderCalls.Tested, TPaths{Complete});
     EXPECT_EQ(LoaderCalls.Loaded, TPaths{Complete});
-    EXPECT_EQ(LoaderCalls.LookedUp, EntryPointNames);
+    EXPECT_EQ(LoaderCalls.LookedUp, LookedUpNames);
     EXPECT_EQ(UnboundNames(), TPaths{});
     ExpectSlotsFrom(Handle);
 }
@@ -38,7 +40,7 @@ TEST_F(BindingTest, IncompleteLibraryStaysLoadedWithEveryNameItHas)
     ASSERT_NE(Handle, nullptr);
     EXPECT_EQ(ClientLibHandle, Handle);
     EXPECT_EQ(ClientLibStatus, clsEntryMissing);
-    EXPECT_EQ(LoaderCalls.LookedUp, EntryPointNames);
+    EXPECT_EQ(LoaderCalls.LookedUp, LookedUpNames);
     EXPECT_EQ(UnboundNames(), TPaths{"myodbc_remove_escape"});
     EXPECT_NE(clientlib::mysql_thread_safe, nullptr);
     ExpectSlotsFrom(Handle);
@@ -77,6 +79,7 @@ TEST_P(RefusedLoad, ReportsNotFoundAndChangesNothing)
     EXPECT_EQ(LoaderCalls.Tested, TPaths{Path});
     EXPECT_EQ(LoaderCalls.Loaded.size(), GetParam().Loads);
     EXPECT_TRUE(LoaderCalls.LookedUp.empty());
+    EXPECT_EQ(ClientLibFileFound, GetParam().Loads == 1); // what tells "missing" from "refused"
 
     FreeClientLibrary();
     EXPECT_EQ(ClientLibStatus, clsNotLoaded);
@@ -133,6 +136,28 @@ TEST_F(BindingTest, FailedLoadIsRepeatedOnceTheFileHasAppeared)
     EXPECT_EQ(LoaderCalls.Tested, (TPaths{Path, Path}));
     EXPECT_EQ(LoaderCalls.Loaded, TPaths{Path});
     EXPECT_EQ(UnboundNames(), TPaths{});
+}
+
+TEST_F(BindingTest, FamilyIsKnownByItsMarkerAndLeavesTheStatusAlone)
+{
+    const struct {
+        const std::string& Path;
+        TClientLibStatus Status;
+        TClientLibFamily Family;
+    } Cases[] = {{Complete, clsReady, clfUnknown},
+                 {Partial, clsEntryMissing, clfUnknown},
+                 {MariaDB, clsReady, clfMariaDB},
+                 {MySQL, clsReady, clfMySQL}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Path);
+        HMODULE Handle = nullptr;
+        EXPECT_EQ(LoadClientLibrary(Case.Path, Handle), Case.Status);
+        EXPECT_EQ(ClientLibFamily, Case.Family);
+        EXPECT_EQ(clientlib::mysql_get_ssl_cipher != nullptr, Case.Family != clfUnknown);
+        FreeClientLibrary();
+        EXPECT_EQ(ClientLibFamily, clfUnknown);
+        EXPECT_EQ(clientlib::mysql_get_ssl_cipher, nullptr);
+    }
 }
 
 TEST_F(BindingTest, UnloadReleasesTheLibraryOnce)

@@ -24,6 +24,25 @@ TEST_F(BindingTest, RealClientLibraryBindsEveryCalledEntryPoint)
     ASSERT_NE(Client, nullptr);
     unsigned Timeout = 2;
     EXPECT_EQ(mysql_options(Client, MYSQL_OPT_CONNECT_TIMEOUT, &Timeout), 0);
+
+    // The family is told by its marker, and takes every option of its list
+    // under its number.
+    if (std::string(REAL_CLIENT_LIBRARY).find("mariadb") != std::string::npos) {
+        EXPECT_EQ(ClientLibFamily, clfMariaDB);
+    }
+    EXPECT_NE(mysql_get_ssl_cipher, nullptr);
+    for (const TClientFamilyInfo& Family : ClientFamilies) {
+        if (Family.Family != ClientLibFamily)
+            continue;
+        for (const TClientOption& Option : Family.Options) {
+            const unsigned Number = Option.Kind == TClientOptionKind::Bool ? 0 : 2; // a my_bool reads one byte
+            const void* Value = &Number;
+            if (Option.Kind == TClientOptionKind::Text)
+                Value = "x.pem";
+            EXPECT_EQ(mysql_options(Client, static_cast<mysql_option>(Option.Number), Value), 0) << Option.Name;
+        }
+    }
+    EXPECT_EQ(mysql_get_ssl_cipher(Client), nullptr);
     mysql_close(Client);
 
     // The library keeps global state from its first mysql_init until
