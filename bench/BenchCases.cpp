@@ -85,28 +85,36 @@ int Painted(TListBox& List)
     return List.Items().Count();
 }
 
+void EmptyDatabaseListOf(TForm1& Window)
+{
+    Window.ListBox1->Clear();
+    PaintNow(*Window.ListBox1->View());
+}
+
+int ClickListDatabaseOf(TForm1& Window)
+{
+    Window.Button1Click(Window.Button1);
+    return Painted(*Window.ListBox1);
+}
+
 void EmptyDatabaseList(TBenchContext& C)
 {
-    C.Window->ListBox1->Clear();
-    PaintNow(*C.Window->ListBox1->View());
+    EmptyDatabaseListOf(*C.Window);
 }
 
 int ClickListDatabase(TBenchContext& C)
 {
-    C.Window->Button1Click(C.Window->Button1);
-    return Painted(*C.Window->ListBox1);
+    return ClickListDatabaseOf(*C.Window);
 }
 
 void EmptyEncryptedDatabaseList(TBenchContext& C)
 {
-    C.EncryptedWindow->ListBox1->Clear();
-    PaintNow(*C.EncryptedWindow->ListBox1->View());
+    EmptyDatabaseListOf(*C.EncryptedWindow);
 }
 
 int ClickEncryptedListDatabase(TBenchContext& C)
 {
-    C.EncryptedWindow->Button1Click(C.EncryptedWindow->Button1);
-    return Painted(*C.EncryptedWindow->ListBox1);
+    return ClickListDatabaseOf(*C.EncryptedWindow);
 }
 
 void SelectDatabase(TBenchContext& C, const String& Database)
