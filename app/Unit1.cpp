@@ -81,13 +81,20 @@ bool TForm1::ConnectIfNeeded()
     if (!MySQLConnection1->Connected()) {
         TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
         TLoginDetails Login{.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName,
-                            .Password = {}, .LastAttemptFailed = FLastAttemptFailed};
+                            .Password = {}, .LastAttemptFailed = FLastAttemptFailed,
+                            .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
+                            .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
+                            .FailureReason = FLastAttemptFailed ? MySQLConnection1->ConnectError() : String()};
         if (!LoginPrompt || !LoginPrompt(Login))
             return false;
         Direct.Host = std::move(Login.Host);
         Direct.Port = Login.Port;
         Direct.UserName = std::move(Login.User);
         Direct.UserPassword = std::move(Login.Password);
+        Direct.Encryption = Login.Encryption;
+        Direct.SslCA = std::move(Login.CaFile);
+        Direct.SslCert = std::move(Login.CertFile);
+        Direct.SslKey = std::move(Login.KeyFile);
         TBusyCursor Busy;
         MySQLConnection1->Connect();
         FLastAttemptFailed = !MySQLConnection1->Connected();

@@ -3,6 +3,8 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
 
 int main()
@@ -10,6 +12,8 @@ int main()
     RegisterStandardControls();
     try {
         Application->Initialize();
+        // A Wayland desktop matches the window to packaging/catalogue-browser.desktop by this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("catalogue-browser"));
         Application->CreateForm(Form1);
     } catch (const EReadError& E) {
         // Only a damaged build can get here: the description is built in.

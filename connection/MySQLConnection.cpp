@@ -1,5 +1,6 @@
 #include "connection/MySQLConnection.h"
 
+#include "connection/LoginOptions.h"
 #include "mysql/mysql.h"
 #include "platform/Loader.h"
 
@@ -8,6 +9,7 @@ namespace {
 constexpr std::string_view kVersionNames[] = {"mySQLver323", "mySQLver40", "mySQLver41", "mySQLver50"};
 constexpr std::string_view kConnectionTypeNames[] = {"myDirectConnection", "myEmbeddedServer"};
 constexpr std::string_view kEncryptionNames[] = {"meOff", "mePreferred", "meRequired", "meVerifyServer"};
+constexpr std::string_view kEncryptionModeNames[] = {"Off", "Preferred", "Required", "Verify server"};
 
 constexpr unsigned kClosePauseMs = 500;
 constexpr char kPathDelimiter = '/';
@@ -15,6 +17,71 @@ constexpr char kPathDelimiter = '/';
 clientlib::MYSQL* Handle(void* H)
 {
     return static_cast<clientlib::MYSQL*>(H);
+}
+
+String Quoted(const String& Text)
+{
+    return "\u201C" + Text + "\u201D";
+}
+
+// Why a load found no library at File.
+String NotLoadedReason(const String& File)
+{
+    if (!ClientLibFileFound)
+        return "The client library " + Quoted(File) + " was not found.";
+    return "The client library " + Quoted(File) + " could not be loaded.";
+}
+
+String MissingEntryReason(const String& File, const char* Entry)
+{
+    if (!ClientLibHandle) // the embedded mode, with no library loaded before
+        return "No client library is loaded: the embedded-server mode loads none.";
+    return "The client library " + Quoted(File) + " has no " + Entry + ", which logging in needs.";
+}
+
+String OptionRefusedReason(std::string_view Option)
+{
+    return "The client library refused the setting " + String(Option) + ".";
+}
+
+// The client library's own words for the last failed call on H,
+// "<errno>: <message>", without Password wherever the message repeats it;
+// empty when the library gives none.
+String LibraryReason(clientlib::MYSQL* H, const String& Password)
+{
+    using namespace clientlib;
+    const unsigned Number = mysql_errno ? mysql_errno(H) : 0;
+    const char* Message = mysql_error ? mysql_error(H) : nullptr;
+    if (Number == 0 && (!Message || !*Message))
+        return {};
+    String Text = Message ? Message : "";
+    for (std::size_t At; !Password.empty() && (At = Text.find(Password)) != String::npos;)
+        Text.replace(At, Password.size(), "***");
+    return std::to_string(Number) + ": " + Text;
+}
+
+int SetOption(clientlib::MYSQL* H, const TLoginOption& Call)
+{
+    using namespace clientlib;
+    const auto Number = static_cast<mysql_option>(Call.Option->Number);
+    switch (Call.Option->Kind) {
+    case TClientOptionKind::UInt:
+        return mysql_options(H, Number, &Call.Value);
+    case TClientOptionKind::Bool: {
+        const my_bool On = Call.Value != 0;
+        return mysql_options(H, Number, &On);
+    }
+    case TClientOptionKind::Text:
+        return mysql_options(H, Number, Call.Text.c_str());
+    }
+    return 1;
+}
+
+// True when the session on H is encrypted.
+bool Encrypted(clientlib::MYSQL* H)
+{
+    const char* Cipher = clientlib::mysql_get_ssl_cipher ? clientlib::mysql_get_ssl_cipher(H) : nullptr;
+    return Cipher && *Cipher;
 }
 
 } // namespace
@@ -148,35 +215,76 @@ bool TMySQLConnection::Connect()
     if (FConnected)
         return true;
 
+    FConnectError.clear();
     const TMySQLDirectConnect& Direct = *ServerOption()->DirectConnection();
+    const String File = LibraryFile(Direct.LibraryName);
     if (ConnectionType == myDirectConnection) {
         HMODULE Module = nullptr;
-        LoadClientLibrary(LibraryFile(Direct.LibraryName), Module);
+        if (LoadClientLibrary(File, Module) == clsNotFound)
+            return Refuse(NotLoadedReason(File));
     }
     // The embedded mode loads nothing and logs in through whatever client
     // library is bound already.
-    FConnected = LogIn(Direct);
+    FConnected = LogIn(Direct, File);
     return FConnected;
 }
 
-bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct)
+bool TMySQLConnection::Refuse(String Reason)
+{
+    FConnectError = std::move(Reason);
+    return false;
+}
+
+bool TMySQLConnection::RefuseWithLibraryReason(const String& Password, const String& Otherwise)
+{
+    String Reason = LibraryReason(Handle(FClientHandle), Password);
+    return Refuse(Reason.empty() ? Otherwise : std::move(Reason));
+}
+
+bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& File)
 {
     using namespace clientlib;
     if (!mysql_init)
-        return false;
+        return Refuse(MissingEntryReason(File, "mysql_init"));
+    // A mode the library cannot honour is refused before anything is sent.
+    const TEncryptionPlan Plan = PlanEncryption(Direct, ClientLibFamily, mysql_get_ssl_cipher != nullptr);
+    if (!Plan.Reason.empty())
+        return Refuse(Plan.Reason);
     // A handle left by a failed attempt is closed before a new one is taken.
     if (FClientHandle && mysql_close)
         mysql_close(Handle(FClientHandle));
     FClientHandle = mysql_init(nullptr);
-    if (!FClientHandle || !mysql_options)
-        return false;
+    if (!FClientHandle)
+        return Refuse("The client library gave no client handle.");
+    if (!mysql_options)
+        return Refuse(MissingEntryReason(File, "mysql_options"));
 
     std::uint32_t TimeOut = Direct.TimeOut;
-    if (mysql_options(Handle(FClientHandle), MYSQL_OPT_CONNECT_TIMEOUT, &TimeOut) != 0 || !mysql_real_connect)
-        return false;
+    if (mysql_options(Handle(FClientHandle), MYSQL_OPT_CONNECT_TIMEOUT, &TimeOut) != 0)
+        return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason("MYSQL_OPT_CONNECT_TIMEOUT"));
+    for (const TLoginOption& Call : Plan.Calls)
+        if (SetOption(Handle(FClientHandle), Call) != 0)
+            return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason(Call.Option->Name));
+    if (!mysql_real_connect)
+        return Refuse(MissingEntryReason(File, "mysql_real_connect"));
     // Empty settings go as empty texts, never as null.
-    return mysql_real_connect(Handle(FClientHandle), Direct.Host.c_str(), Direct.UserName.c_str(),
-                              Direct.UserPassword.c_str(), nullptr, Direct.Port, nullptr, 0) != nullptr;
+    if (!mysql_real_connect(Handle(FClientHandle), Direct.Host.c_str(), Direct.UserName.c_str(),
+                            Direct.UserPassword.c_str(), nullptr, Direct.Port, nullptr, 0))
+        return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
+    if (Plan.Must && !Encrypted(Handle(FClientHandle)))
+        return CloseUnencrypted(Direct.Encryption);
+    return true;
+}
+
+// A client library may log in unencrypted where the mode forbids it; the
+// session is closed before any statement is sent on it.
+bool TMySQLConnection::CloseUnencrypted(TMySQLEncryption Mode)
+{
+    if (clientlib::mysql_close)
+        clientlib::mysql_close(Handle(FClientHandle));
+    FClientHandle = nullptr;
+    return Refuse("The server did not encrypt the connection, which encryption \u201C" +
+                  String(EncryptionModeName(Mode)) + "\u201D asks for; it was closed before anything was sent.");
 }
 
 void TMySQLConnection::List(const String& Statement, int Column, TStrings* List)
@@ -218,6 +326,11 @@ void TMySQLConnection::ListColumns(const String& Database, const String& Table, 
 void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List)
 {
     this->List(ShowIndexStatement(Database, Table), 2, List);
+}
+
+std::string_view EncryptionModeName(TMySQLEncryption Mode)
+{
+    return Mode < std::size(kEncryptionModeNames) ? kEncryptionModeNames[Mode] : std::string_view();
 }
 
 // --- statements -------------------------------------------------------------

@@ -102,7 +102,11 @@ public:
 
 private:
     String LibraryFile(const String& LibraryName) const;
-    bool LogIn(const TMySQLDirectConnect& Direct);
+    bool LogIn(const TMySQLDirectConnect& Direct, const String& File);
+    // Each keeps the reason in FConnectError and returns false.
+    bool Refuse(String Reason);
+    bool RefuseWithLibraryReason(const String& Password, const String& Otherwise);
+    bool CloseUnencrypted(TMySQLEncryption Mode);
     void List(const String& Statement, int Column, TStrings* List);
 
     void* FClientHandle = nullptr;
@@ -110,6 +114,10 @@ private:
     bool FConnected = false;
     String FConnectError;
 };
+
+// How a person sees an encryption mode: "Off", "Preferred", "Required",
+// "Verify server".
+std::string_view EncryptionModeName(TMySQLEncryption Mode);
 
 // A name between backquotes with every backquote in it doubled.
 String QuotedIdentifier(const String& Name);

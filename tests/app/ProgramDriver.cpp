@@ -94,6 +94,7 @@ void Play()
     Fixture.AddRow({"second"});
     Press(*Form1->Button1);
 
+    Report("desktop file name: " + QGuiApplication::desktopFileName().toStdString());
     Report("login dialogs: " + std::to_string(DialogsAnswered));
     for (int I = 0; I < Form1->ListBox1->Items().Count(); ++I)
         Report("ListBox1: " + Form1->ListBox1->Items().Get(I));

@@ -182,6 +182,7 @@ TEST_F(WindowOverFixture, AfterARefusedLoginTheNextPromptShowsWhatWasAcceptedAnd
         return true;
     };
     Fixture().Fail("mysql_real_connect");
+    Fixture().SetError(2003, "Can't connect to server");
     W->Button1->Click();
     W->Button4->Click();
     Fixture().Reset(); // the server lets the third login in
@@ -189,9 +190,12 @@ TEST_F(WindowOverFixture, AfterARefusedLoginTheNextPromptShowsWhatWasAcceptedAnd
     W->Button4->Click(); // connected: no prompt
 
     const std::vector<TLoginDetails> Expected = {
-        {.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = "", .LastAttemptFailed = false},
-        {.Host = "db1", .Port = 4001, .User = "user1", .Password = "", .LastAttemptFailed = true},
-        {.Host = "db2", .Port = 4002, .User = "user2", .Password = "", .LastAttemptFailed = true},
+        {.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = "", .LastAttemptFailed = false,
+         .Encryption = mePreferred},
+        {.Host = "db1", .Port = 4001, .User = "user1", .Password = "", .LastAttemptFailed = true,
+         .Encryption = mePreferred, .FailureReason = "2003: Can't connect to server"},
+        {.Host = "db2", .Port = 4002, .User = "user2", .Password = "", .LastAttemptFailed = true,
+         .Encryption = mePreferred, .FailureReason = "2003: Can't connect to server"},
     };
     EXPECT_EQ(Shown, Expected);
     EXPECT_EQ(ConnectCalls(), Lines{R"(mysql_real_connect(H1,"db3","user3","pw3",null,4003,null,0))"});
@@ -240,7 +244,7 @@ TEST(Program, LogsInListsAndClosesTheConnectionBeforeTheLibraryGoes)
     std::filesystem::remove(Log);
 
     EXPECT_EQ(Run.Status, 0);
-    EXPECT_EQ(Run.Output, "login dialogs: 1\nListBox1: first\nListBox1: second\n");
+    EXPECT_EQ(Run.Output, "desktop file name: catalogue-browser\nlogin dialogs: 1\nListBox1: first\nListBox1: second\n");
     const Lines Listing = {"mysql_query(H1,\"SHOW DATABASES;\")", "mysql_store_result(H1)"};
     Lines Expected = {"load", "mysql_init(null)", "mysql_options(H1,0,30)",
                       "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"typed secret\",null,3306,null,0)"};

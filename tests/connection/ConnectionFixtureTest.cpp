@@ -121,10 +121,12 @@ TEST_P(ConnectFailsAt, StopsThereAndTheNextAttemptStartsAfresh)
 INSTANTIATE_TEST_SUITE_P(
     EachStep, ConnectFailsAt,
     testing::Values(FailingStep{"mysql_init", {"mysql_init(null)"}},
-                    FailingStep{"mysql_options", {"mysql_init(null)", "mysql_options(H1,0,30)"}},
+                    FailingStep{"mysql_options",
+                                {"mysql_init(null)", "mysql_options(H1,0,30)", "mysql_errno(H1)", "mysql_error(H1)"}},
                     FailingStep{"mysql_real_connect",
                                 {"mysql_init(null)", "mysql_options(H1,0,30)",
-                                 "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)"}}),
+                                 "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)",
+                                 "mysql_errno(H1)", "mysql_error(H1)"}}),
     [](const auto& Info) { return std::string(Info.param.Entry); });
 
 TEST_F(ConnectionFixture, MissingLibraryFailsUntilThePathIsCorrected)
@@ -254,9 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"kept"},
                  Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
-                       "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)", "mysql_init(null)",
-                       "mysql_options(H2,0,30)",
-                       "mysql_real_connect(H2,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)"}}),
+                       "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)", "mysql_errno(H1)",
+                       "mysql_error(H1)", "mysql_init(null)", "mysql_options(H2,0,30)",
+                       "mysql_real_connect(H2,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)", "mysql_errno(H2)",
+                       "mysql_error(H2)"}}),
     [](const auto& Info) { return std::string(Info.param.Entry); });
 
 struct Listing {
@@ -364,6 +367,239 @@ TEST_F(ConnectionFixture, DestroyClosesAHeldHandleAndPauses)
     Fixture().Reset();
     EXPECT_GE(SecondsToDestroy(Connection), 0.5);
     EXPECT_EQ(Calls(), Lines{"mysql_close(H1)"});
+}
+
+
+// --- encryption and the reason a login failed -------------------------------
+
+const char* const kLogin = "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)";
+
+struct EncryptionCase {
+    const char* Name;
+    const char* Library;
+    TMySQLEncryption Mode;
+    bool Files;         // the CA, certificate and key files are named
+    const char* Cipher; // what the library says of the session; null: unencrypted
+    Lines Calls;        // the whole log of Connect
+    bool Connected;
+
+    friend void PrintTo(const EncryptionCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class EncryptionCalls : public ConnectionFixture, public testing::WithParamInterface<EncryptionCase> {};
+
+TEST_P(EncryptionCalls, AreTheFamilysOwnInOrderAndNeverEndUnencryptedWhereForbidden)
+{
+    const EncryptionCase& Case = GetParam();
+    const std::filesystem::path Library = Case.Library;
+    UseLibrary(Library.parent_path().string(), Library.filename().string());
+    HMODULE Module = nullptr;
+    ASSERT_NE(LoadClientLibrary(Library.string(), Module), clsNotFound);
+    Fixture().Reset();
+    Fixture().SetCipher(Case.Cipher);
+    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+    Direct.Encryption = Case.Mode;
+    if (Case.Files) {
+        Direct.SslCA = "ca.pem";
+        Direct.SslCert = "client \xe9.pem";
+        Direct.SslKey = "client-key.pem";
+    }
+
+    EXPECT_EQ(Connection->Connect(), Case.Connected);
+    EXPECT_EQ(Calls(), Case.Calls);
+    EXPECT_EQ(Connection->ConnectError().empty(), Case.Connected) << Connection->ConnectError();
+    if (Case.Connected)
+        return;
+    // Refused: nothing more is sent, and the reason names the mode where the
+    // library could not honour it.
+    Fixture().Reset();
+    Connection->ListDatabases(nullptr);
+    TStringList List;
+    Connection->ListDatabases(&List);
+    EXPECT_EQ(Fixture().LastQuery(), nullptr);
+    if (Case.Calls.empty()) {
+        EXPECT_NE(Connection->ConnectError().find(std::string(EncryptionModeName(Case.Mode))), std::string::npos)
+            << Connection->ConnectError();
+    }
+}
+
+const Lines kToday = {"mysql_init(null)", "mysql_options(H1,0,30)", kLogin};
+
+Lines Login(Lines Options, Lines After = {})
+{
+    Lines All = {"mysql_init(null)", "mysql_options(H1,0,30)"};
+    All.insert(All.end(), Options.begin(), Options.end());
+    All.push_back(kLogin);
+    All.insert(All.end(), After.begin(), After.end());
+    return All;
+}
+
+const Lines kMariaDBFiles = {"mysql_options(H1,27,\"ca.pem\")", "mysql_options(H1,26,\"client \\xE9.pem\")",
+                             "mysql_options(H1,25,\"client-key.pem\")"};
+const Lines kMySQLFiles = {"mysql_options(H1,21,\"ca.pem\")", "mysql_options(H1,20,\"client \\xE9.pem\")",
+                           "mysql_options(H1,19,\"client-key.pem\")"};
+
+Lines Then(Lines First, const Lines& More)
+{
+    First.insert(First.end(), More.begin(), More.end());
+    return First;
+}
+
+const char* const kCipher = "TLS_AES_256_GCM_SHA384";
+const Lines kChecked = {"mysql_get_ssl_cipher(H1)"};
+const Lines kCheckedAndClosed = {"mysql_get_ssl_cipher(H1)", "mysql_close(H1)"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EachModeAndFamily, EncryptionCalls,
+    testing::Values(
+        EncryptionCase{"Unknown_Off", FIXTURE_CLIENT_LIBRARY, meOff, true, nullptr, kToday, true},
+        EncryptionCase{"Unknown_Preferred", FIXTURE_CLIENT_LIBRARY, mePreferred, false, nullptr, kToday, true},
+        EncryptionCase{"Unknown_PreferredWithFiles", FIXTURE_CLIENT_LIBRARY, mePreferred, true, nullptr, {}, false},
+        EncryptionCase{"Unknown_Required", FIXTURE_CLIENT_LIBRARY, meRequired, false, nullptr, {}, false},
+        EncryptionCase{"Unknown_VerifyServer", FIXTURE_CLIENT_LIBRARY, meVerifyServer, false, nullptr, {}, false},
+        EncryptionCase{"MariaDB_OffIgnoresTheFiles", FIXTURE_MARIADB_LIBRARY, meOff, true, nullptr, kToday, true},
+        EncryptionCase{"MariaDB_Preferred", FIXTURE_MARIADB_LIBRARY, mePreferred, false, nullptr,
+                       Login({"mysql_options(H1,38,1)"}), true},
+        EncryptionCase{"MariaDB_Required", FIXTURE_MARIADB_LIBRARY, meRequired, true, kCipher,
+                       Login(Then({"mysql_options(H1,38,1)"}, kMariaDBFiles), kChecked), true},
+        EncryptionCase{"MariaDB_RequiredButUnencrypted", FIXTURE_MARIADB_LIBRARY, meRequired, false, nullptr,
+                       Login({"mysql_options(H1,38,1)"}, kCheckedAndClosed), false},
+        EncryptionCase{"MariaDB_VerifyServer", FIXTURE_MARIADB_LIBRARY, meVerifyServer, true, kCipher,
+                       Login(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kMariaDBFiles), kChecked),
+                       true},
+        EncryptionCase{"MariaDB_VerifyServerButUnencrypted", FIXTURE_MARIADB_LIBRARY, meVerifyServer, false, "",
+                       Login({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kCheckedAndClosed), false},
+        EncryptionCase{"MySQL_Off", FIXTURE_MYSQL_LIBRARY, meOff, true, nullptr, Login({"mysql_options(H1,35,1)"}),
+                       true},
+        EncryptionCase{"MySQL_Preferred", FIXTURE_MYSQL_LIBRARY, mePreferred, false, nullptr,
+                       Login({"mysql_options(H1,35,2)"}), true},
+        EncryptionCase{"MySQL_Required", FIXTURE_MYSQL_LIBRARY, meRequired, true, kCipher,
+                       Login(Then({"mysql_options(H1,35,3)"}, kMySQLFiles), kChecked), true},
+        EncryptionCase{"MySQL_VerifyServerButUnencrypted", FIXTURE_MYSQL_LIBRARY, meVerifyServer, true, nullptr,
+                       Login(Then({"mysql_options(H1,35,5)"}, kMySQLFiles), kCheckedAndClosed), false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+class FamilyFixture : public ConnectionFixture {
+protected:
+    void SetUp() override
+    {
+        ConnectionFixture::SetUp();
+        const std::filesystem::path Library = FIXTURE_MARIADB_LIBRARY;
+        UseLibrary(Library.parent_path().string(), Library.filename().string());
+        HMODULE Module = nullptr;
+        ASSERT_EQ(LoadClientLibrary(Library.string(), Module), clsReady);
+        Fixture().Reset();
+    }
+};
+
+TEST_F(FamilyFixture, ARefusedOptionStopsTheLoginThereWithAReason)
+{
+    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+    Direct.Encryption = meVerifyServer;
+    Direct.SslCA = "ca.pem";
+    Direct.SslCert = "c.pem";
+    Direct.SslKey = "k.pem";
+    const struct {
+        int Option;
+        const char* Name;
+    } Options[] = {{0, "MYSQL_OPT_CONNECT_TIMEOUT"}, {38, "MYSQL_OPT_SSL_ENFORCE"},
+                   {21, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT"}, {27, "MYSQL_OPT_SSL_CA"},
+                   {26, "MYSQL_OPT_SSL_CERT"}, {25, "MYSQL_OPT_SSL_KEY"}};
+    for (const auto& Refused : Options) {
+        Fixture().Reset();
+        Fixture().Fail(("mysql_options/" + std::to_string(Refused.Option)).c_str());
+
+        EXPECT_FALSE(Connection->Connect()) << Refused.Name;
+        // The refused call, then the library's words are read.
+        const Lines Log = Calls();
+        ASSERT_GE(Log.size(), 3u);
+        EXPECT_EQ(Log[Log.size() - 3].rfind("mysql_options(H1," + std::to_string(Refused.Option) + ",", 0), 0u)
+            << Log[Log.size() - 3];
+        EXPECT_EQ(Lines(Log.end() - 2, Log.end()), (Lines{"mysql_errno(H1)", "mysql_error(H1)"}));
+        EXPECT_EQ(Connection->ConnectError(), "The client library refused the setting " + std::string(Refused.Name) + ".");
+    }
+    // Where the library says why, its words are the reason.
+    Fixture().SetError(2026, "SSL connection error: \xff");
+    EXPECT_FALSE(Connection->Connect());
+    EXPECT_EQ(Connection->ConnectError(), "2026: SSL connection error: \xff");
+}
+
+struct ReasonCase {
+    const char* Name;
+    std::function<void(TMySQLConnection&, TFixtureClient)> Arrange; // after the fixture is loaded
+    std::string Reason; // {file}: the library file that the connection names
+};
+
+class Reasons : public ConnectionFixture, public testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(Reasons, SayWhyTheLoginFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadFixture());
+    GetParam().Arrange(*Connection, Fixture());
+    const std::string File = kFixture.string();
+    std::string Expected = GetParam().Reason;
+    if (const auto At = Expected.find("{file}"); At != std::string::npos)
+        Expected.replace(At, 6, File);
+
+    EXPECT_FALSE(Connection->Connect());
+    EXPECT_EQ(Connection->ConnectError(), Expected);
+}
+
+void SetPassword(TMySQLConnection& C, const char* Password)
+{
+    C.ServerOption()->DirectConnection()->UserPassword = Password;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFailure, Reasons,
+    testing::Values(
+        ReasonCase{"WrongPassword",
+                   [](TMySQLConnection& C, TFixtureClient F) {
+                       SetPassword(C, "s3cret");
+                       F.Fail("mysql_real_connect");
+                       F.SetError(1045, "Access denied for user 'root'@'127.0.0.1' (using password: YES)");
+                   },
+                   "1045: Access denied for user 'root'@'127.0.0.1' (using password: YES)"},
+        ReasonCase{"MessageRepeatingThePassword",
+                   [](TMySQLConnection& C, TFixtureClient F) {
+                       SetPassword(C, "s3cret");
+                       F.Fail("mysql_real_connect");
+                       F.SetError(2005, "Unknown server host 's3cret' (s3cret)");
+                   },
+                   "2005: Unknown server host '***' (***)"},
+        ReasonCase{"LibraryGivesNoWords",
+                   [](TMySQLConnection&, TFixtureClient F) { F.Fail("mysql_real_connect"); },
+                   "The client library gave no reason."},
+        ReasonCase{"NoHandle", [](TMySQLConnection&, TFixtureClient F) { F.Fail("mysql_init"); },
+                   "The client library gave no client handle."},
+        ReasonCase{"MissingLoginEntry",
+                   [](TMySQLConnection&, TFixtureClient) { clientlib::mysql_real_connect = nullptr; },
+                   "The client library \u201C{file}\u201D has no mysql_real_connect, which logging in needs."},
+        ReasonCase{"EmbeddedModeWithNoLibrary",
+                   [](TMySQLConnection& C, TFixtureClient) {
+                       FreeClientLibrary();
+                       C.ConnectionType = myEmbeddedServer;
+                   },
+                   "No client library is loaded: the embedded-server mode loads none."}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ConnectionFixture, ReasonNamesAMissingOrRefusedLibraryFileAndGoesOnSuccess)
+{
+    const struct {
+        std::filesystem::path File;
+        const char* Words;
+    } Cases[] = {{kFixture.parent_path() / "no-such-dir" / kFixture.filename(), "was not found."},
+                 {FIXTURE_REFUSED_FILE, "could not be loaded."}};
+    for (const auto& Case : Cases) {
+        UseLibrary(Case.File.parent_path().string(), Case.File.filename().string());
+        EXPECT_FALSE(Connection->Connect());
+        EXPECT_EQ(Connection->ConnectError(), "The client library \u201C" + Case.File.string() + "\u201D " + Case.Words);
+    }
+    EXPECT_EQ(ClientLibHandle, nullptr);
+
+    UseLibrary(kFixture.parent_path().string(), kFixture.filename().string());
+    EXPECT_TRUE(Connection->Connect());
+    EXPECT_EQ(Connection->ConnectError(), "");
 }
 
 } // namespace

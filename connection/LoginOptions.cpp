@@ -1,0 +1,94 @@
+#include "connection/LoginOptions.h"
+
+namespace {
+
+// The settings that choose each mode, per family. MariaDB's Connector/C has
+// no setting that refuses an unencrypted session without also checking the
+// certificate, so Required is checked after the login.
+struct TModeSetting {
+    TClientLibFamily Family;
+    TMySQLEncryption Mode;
+    std::string_view Option;
+    unsigned Value;
+};
+
+constexpr TModeSetting kModeSettings[] = {
+    {clfMariaDB, mePreferred, "MYSQL_OPT_SSL_ENFORCE", 1},
+    {clfMariaDB, meRequired, "MYSQL_OPT_SSL_ENFORCE", 1},
+    {clfMariaDB, meVerifyServer, "MYSQL_OPT_SSL_ENFORCE", 1},
+    {clfMariaDB, meVerifyServer, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT", 1},
+    {clfMySQL, meOff, "MYSQL_OPT_SSL_MODE", clientlib::SSL_MODE_DISABLED},
+    {clfMySQL, mePreferred, "MYSQL_OPT_SSL_MODE", clientlib::SSL_MODE_PREFERRED},
+    {clfMySQL, meRequired, "MYSQL_OPT_SSL_MODE", clientlib::SSL_MODE_REQUIRED},
+    {clfMySQL, meVerifyServer, "MYSQL_OPT_SSL_MODE", clientlib::SSL_MODE_VERIFY_IDENTITY},
+};
+
+// The files, passed in this order after the mode when they are named.
+struct TFileSetting {
+    std::string_view Option;
+    String TMySQLDirectConnect::*File;
+};
+
+constexpr TFileSetting kFileSettings[] = {
+    {"MYSQL_OPT_SSL_CA", &TMySQLDirectConnect::SslCA},
+    {"MYSQL_OPT_SSL_CERT", &TMySQLDirectConnect::SslCert},
+    {"MYSQL_OPT_SSL_KEY", &TMySQLDirectConnect::SslKey},
+};
+
+constexpr bool EveryOptionIsKnown()
+{
+    for (const TModeSetting& Setting : kModeSettings)
+        if (!FindClientOption(Setting.Family, Setting.Option))
+            return false;
+    for (const TFileSetting& Setting : kFileSettings)
+        if (!FindClientOption(clfMariaDB, Setting.Option) || !FindClientOption(clfMySQL, Setting.Option))
+            return false;
+    return true;
+}
+static_assert(EveryOptionIsKnown(), "an option name that its family's list lacks");
+
+bool NamesAFile(const TMySQLDirectConnect& Direct)
+{
+    return !Direct.SslCA.empty() || !Direct.SslCert.empty() || !Direct.SslKey.empty();
+}
+
+String Quoted(std::string_view Text)
+{
+    return "\u201C" + String(Text) + "\u201D";
+}
+
+TEncryptionPlan Refused(String Reason)
+{
+    return {.Calls = {}, .Must = false, .Reason = std::move(Reason)};
+}
+
+} // namespace
+
+TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck)
+{
+    const TMySQLEncryption Mode = Direct.Encryption;
+    const bool Must = Mode == meRequired || Mode == meVerifyServer;
+    if (Family == clfUnknown) {
+        // Preferred accepts an unencrypted session, so such a library still
+        // logs in as it does by default.
+        if (Mode == meOff || (Mode == mePreferred && !NamesAFile(Direct)))
+            return {};
+        return Refused("Encryption " + Quoted(EncryptionModeName(Mode)) +
+                       (NamesAFile(Direct) ? " with certificate files" : "") +
+                       " is refused: this client library is of no kind whose encryption settings the "
+                       "program knows (MariaDB Connector/C, MySQL's client library).");
+    }
+    if (Must && !CanCheck)
+        return Refused("Encryption " + Quoted(EncryptionModeName(Mode)) +
+                       " is refused: this client library cannot tell whether a session is encrypted.");
+
+    TEncryptionPlan Plan{.Calls = {}, .Must = Must, .Reason = {}};
+    for (const TModeSetting& Setting : kModeSettings)
+        if (Setting.Family == Family && Setting.Mode == Mode)
+            Plan.Calls.push_back({FindClientOption(Family, Setting.Option), Setting.Value, {}});
+    // Off never encrypts, so its files are of no use.
+    for (const TFileSetting& Setting : kFileSettings)
+        if (Mode != meOff && !(Direct.*Setting.File).empty())
+            Plan.Calls.push_back({FindClientOption(Family, Setting.Option), 0, Direct.*Setting.File});
+    return Plan;
+}

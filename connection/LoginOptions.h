@@ -1,0 +1,29 @@
+// The mysql_options calls that a login makes for the encryption settings,
+// in the numbers of the bound client library's family.
+#pragma once
+
+#include "connection/MySQLConnection.h"
+#include "mysql/ClientOptions.h"
+#include "mysql/ClientTypes.h"
+
+#include <vector>
+
+// One mysql_options call: the option, and the value its argument points to.
+struct TLoginOption {
+    const TClientOption* Option;
+    unsigned Value = 0; // UInt and Bool kinds
+    String Text;        // Text kind
+};
+
+// What a login with a library of Family does for Direct's encryption
+// settings. Must is true when the session has to be encrypted, so that the
+// login checks it afterwards; CanCheck tells whether the bound library lets
+// it check. Empty Reason: the login goes on with Calls, in order, after the
+// connect timeout. Else the library cannot honour the settings: Reason says
+// why, in the program's words, and nothing is to be sent.
+struct TEncryptionPlan {
+    std::vector<TLoginOption> Calls;
+    bool Must = false;
+    String Reason;
+};
+TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck);
