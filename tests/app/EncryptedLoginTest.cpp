@@ -50,13 +50,14 @@ TLoginDetails Account(const TestServer& Server, const std::string& User, const s
             .LastAttemptFailed = false, .Encryption = Encryption, .CaFile = CaFile};
 }
 
-// A refusal in the client library's words: its error number, then its message.
-void ExpectRefused(const TOutcome& Outcome, const std::string& Number, const std::string& Words)
+// A refusal whose reason starts with Start (in the client library's words:
+// its error number and ": ") and holds Words.
+void ExpectRefused(const TOutcome& Outcome, const std::string& Start, const std::string& Words)
 {
     EXPECT_FALSE(Outcome.Connected);
     EXPECT_TRUE(Outcome.Listed.empty());
     EXPECT_TRUE(Outcome.MarkedFailed);
-    EXPECT_TRUE(Outcome.Reason.starts_with(Number + ": ")) << Outcome.Reason;
+    EXPECT_TRUE(Outcome.Reason.starts_with(Start)) << Outcome.Reason;
     EXPECT_NE(Outcome.Reason.find(Words), std::string::npos) << Outcome.Reason;
 }
 
@@ -75,7 +76,7 @@ TEST(EncryptedLogin, AServerThatRequiresEncryptionTakesEveryModeButOffAndChecksI
     ASSERT_EQ(Theirs, (Lines{kBacktickDb, "information_schema", kShopDb}));
 
     // The server refuses an unencrypted login as it refuses a wrong password.
-    ExpectRefused(LogIn(Account(Server, kReader, kReaderPassword, meOff)), "1045", "Access denied");
+    ExpectRefused(LogIn(Account(Server, kReader, kReaderPassword, meOff)), "1045: ", "Access denied");
 
     // Each reading of the counter is an encrypted login of its own.
     const unsigned long long Before = Server.GlobalStatus("Ssl_finished_accepts");
@@ -86,10 +87,10 @@ TEST(EncryptedLogin, AServerThatRequiresEncryptionTakesEveryModeButOffAndChecksI
         EXPECT_EQ(LogIn(Login).Listed, Theirs) << "mode " << int(Login.Encryption);
     EXPECT_EQ(Server.GlobalStatus("Ssl_finished_accepts") - Before, 2 * Reading + 3);
 
-    ExpectRefused(LogIn(Account(Server, kReader, kReaderPassword, meVerifyServer, Server.OtherCaFile())), "2026",
+    ExpectRefused(LogIn(Account(Server, kReader, kReaderPassword, meVerifyServer, Server.OtherCaFile())), "2026: ",
                   "certificate");
     Server.RestartWith(TServerTls::OtherHostCertificate);
-    ExpectRefused(LogIn(Account(Server, kReader, kReaderPassword, meVerifyServer, Server.CaFile())), "2026",
+    ExpectRefused(LogIn(Account(Server, kReader, kReaderPassword, meVerifyServer, Server.CaFile())), "2026: ",
                   "certificate");
     // Only the check refused it: without it the same server is reached.
     EXPECT_EQ(LogIn(Account(Server, kReader, kReaderPassword, meRequired)).Listed, Theirs);
@@ -112,7 +113,7 @@ TEST(EncryptedLogin, AccountsWithAClientCertificateOrEd25519ListWhatTheServersCl
                                                 "SHOW DATABASES;");
     ASSERT_EQ(Holders, (Lines{"cert_db", "information_schema"}));
     TLoginDetails Holder = Account(Server, "holder", "h pw", meVerifyServer, Server.CaFile());
-    ExpectRefused(LogIn(Holder), "1045", "Access denied");
+    ExpectRefused(LogIn(Holder), "1045: ", "Access denied");
     Holder.CertFile = Server.ClientCertFile();
     Holder.KeyFile = Server.ClientKeyFile();
     EXPECT_EQ(LogIn(Holder).Listed, Holders);
@@ -134,12 +135,13 @@ unsigned long long CatalogueStatements(const TestServer& Server)
 TEST(EncryptedLogin, OnAServerWithoutEncryptionOnlyPreferredLogsIn)
 {
     const TestServer& Server = TestServer::Shared();
+    const Lines Theirs = Server.ClientColumn("SHOW DATABASES;");
     const unsigned long long Before = CatalogueStatements(Server);
-    ExpectRefused(LogIn(Account(Server, "root", "", meRequired)), "2026", "SSL");
-    ExpectRefused(LogIn(Account(Server, "root", "", meVerifyServer)), "2026", "SSL");
+    ExpectRefused(LogIn(Account(Server, "root", "", meRequired)), "", "encrypt");
+    ExpectRefused(LogIn(Account(Server, "root", "", meVerifyServer)), "", "SSL");
     EXPECT_EQ(CatalogueStatements(Server), Before);
 
-    EXPECT_EQ(LogIn(Account(Server, "root", "", mePreferred)).Listed, Server.ClientColumn("SHOW DATABASES;"));
+    EXPECT_EQ(LogIn(Account(Server, "root", "", mePreferred)).Listed, Theirs);
     EXPECT_EQ(CatalogueStatements(Server), Before + 1);
 }
 
@@ -174,28 +176,36 @@ struct TFailure {
     const char* Name;
     std::string Host;
     unsigned Port; // 0: the shared server's
+    std::string Password;
     TMySQLEncryption Encryption;
-    const char* Number;
-    const char* Words;
+    const char* Start; // how the reason starts
+    const char* Words; // what it holds, and the dialog shows
 };
 
-TEST(LoginFailureReason, EachFailureShowsTheLibrarysReasonAndNeverThePassword)
+TEST(LoginFailureReason, EachFailureShowsItsReasonAndNeverThePassword)
 {
     const TestServer& Server = TestServer::Shared();
     const std::string Typed = "Typed-s3cret pw";
+    Server.Execute("CREATE OR REPLACE USER typist@'127.0.0.1' IDENTIFIED BY 'Typed-s3cret pw';");
     const TFailure Failures[] = {
-        {"wrong password", TestServer::Host(), 0, meOff, "1045", "Access denied for user 'root'@'127.0.0.1'"},
-        {"closed port", TestServer::Host(), 1, meOff, "2002", "Can't connect to server on '127.0.0.1'"},
-        {"unknown host", "no-such-host.invalid", 0, meOff, "2005", "no-such-host.invalid"},
-        {"encryption refused", TestServer::Host(), 0, meRequired, "2026", "SSL"},
+        {"wrong password", TestServer::Host(), 0, "Wrong-s3cret pw", meOff, "1045: ",
+         "Access denied for user 'typist'@'127.0.0.1'"},
+        {"closed port", TestServer::Host(), 1, Typed, meOff, "2002: ", "Can't connect to server on '127.0.0.1'"},
+        {"unknown host", "no-such-host.invalid", 0, Typed, meOff, "2005: ", "Unknown server host"},
+        {"encryption refused", TestServer::Host(), 0, Typed, meRequired, "", "did not encrypt"},
     };
     for (const TFailure& Failure : Failures) {
         SCOPED_TRACE(Failure.Name);
-        auto W = LoggingInAs({.Host = Failure.Host, .Port = Failure.Port ? Failure.Port : Server.Port(), .User = "root",
-                              .Password = Typed, .LastAttemptFailed = false, .Encryption = Failure.Encryption});
+        auto W = LoggingInAs({.Host = Failure.Host, .Port = Failure.Port ? Failure.Port : Server.Port(),
+                              .User = "typist", .Password = Failure.Password, .LastAttemptFailed = false,
+                              .Encryption = Failure.Encryption});
         W->MySQLConnection1->ServerOption()->DirectConnection()->TimeOut = 5;
         W->Button1->Click();
         ASSERT_FALSE(W->MySQLConnection1->Connected());
+        const std::string Reason = W->MySQLConnection1->ConnectError();
+        EXPECT_TRUE(Reason.starts_with(Failure.Start)) << Reason;
+        EXPECT_NE(Reason.find(Failure.Words), std::string::npos) << Reason;
+        EXPECT_EQ(Reason.find(Failure.Password), std::string::npos) << Reason;
 
         // The next attempt shows the real dialog.
         W->LoginPrompt = [&W](TLoginDetails& Details) { return ShowLoginDialog(W->Widget(), Details); };
@@ -205,12 +215,8 @@ TEST(LoginFailureReason, EachFailureShowsTheLibrarysReasonAndNeverThePassword)
             Dialog.reject();
         });
         W->Button1->Click();
-        const std::string Reason = W->MySQLConnection1->ConnectError();
-        EXPECT_TRUE(Reason.starts_with(std::string(Failure.Number) + ": ")) << Reason;
-        EXPECT_NE(Reason.find(Failure.Words), std::string::npos) << Reason;
         EXPECT_TRUE(AnyContains(Shown, Failure.Words));
-        EXPECT_FALSE(AnyContains(Shown, Typed));
-        EXPECT_EQ(Reason.find(Typed), std::string::npos);
+        EXPECT_FALSE(AnyContains(Shown, Failure.Password));
     }
 }
 

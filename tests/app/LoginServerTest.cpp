@@ -121,8 +121,10 @@ TEST(LoginOnServer, LocalhostReachesAServerOnTheDefaultSocket)
                    "CREATE OR REPLACE USER '" + User + "'@'localhost' IDENTIFIED VIA unix_socket;"
                    "GRANT SELECT ON socket_db.* TO '" + User + "'@'localhost';");
 
-    // Port 1 has no server: the socket is used, not the port.
-    auto W = LoggingInAs({.Host = "localhost", .Port = 1, .User = User, .Password = "", .LastAttemptFailed = false});
+    // Port 1 has no server: the socket is used, not the port. The mode is
+    // the built-in one, which the dialog keeps for localhost.
+    auto W = LoggingInAs({.Host = "localhost", .Port = 1, .User = User, .Password = "", .LastAttemptFailed = false,
+                          .Encryption = mePreferred});
     W->Button1->Click();
     EXPECT_TRUE(W->MySQLConnection1->Connected());
     const Lines Theirs = Server.ClientColumnAs({"--socket=" + Socket, "--user=" + User}, "SHOW DATABASES;");

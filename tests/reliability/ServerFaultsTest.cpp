@@ -155,7 +155,10 @@ void PresentAGarbageCertificate(int Client)
 {
     Send(Client, Greeting());
     Receive(Client, kSslRequestAndHello);
-    const std::string Hello = Bytes({3, 3}) + std::string(32, '\x42') + Bytes({0, 0xc0, 0x2f, 0});
+    // TLS 1.2, no session, ECDHE-RSA-AES128-GCM-SHA256, no compression, and
+    // the empty renegotiation_info extension that clients insist on.
+    const std::string Hello =
+        Bytes({3, 3}) + std::string(32, '\x42') + Bytes({0, 0xc0, 0x2f, 0}) + Bytes({0, 5, 0xff, 0x01, 0, 1, 0});
     const std::string Garbage(300, '\xa5');
     const std::string Certificates = Length(Garbage.size() + 3, 3, true) + Length(Garbage.size(), 3, true) + Garbage;
     const std::string Messages = Handshake(2, Hello) + Handshake(11, Certificates) + Handshake(14, "");
@@ -208,7 +211,8 @@ TEST(ServerFaults, AnEncryptedHandshakeThatBreaksOffRefusesTheLoginWithAReason)
             Direct.Encryption = Mode;
             EXPECT_FALSE(C->Connect());
             EXPECT_FALSE(C->Connected());
-            EXPECT_FALSE(C->ConnectError().empty());
+            // The library's error for a failed encryption, in its words.
+            EXPECT_TRUE(C->ConnectError().starts_with("2026: ")) << C->ConnectError();
             EXPECT_EQ(Server.Accepted(), 1);
         }
 }
