@@ -1,14 +1,20 @@
 #include "app/LoginDialog.h"
 
+#include "platform/Loader.h"
 #include "platform/controls/DisplayText.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +29,17 @@ String FieldBytes(const QLineEdit& Edit, const String& Shown)
     return String(Bytes.constData(), static_cast<std::size_t>(Bytes.size()));
 }
 
+// A line drawn as a note, not as a field's label.
+QLabel* NewNote(const QString& Text, QWidget* Parent)
+{
+    auto* Note = new QLabel(Text, Parent);
+    Note->setTextFormat(Qt::PlainText);
+    QPalette Quiet = Note->palette();
+    Quiet.setColor(QPalette::WindowText, Quiet.color(QPalette::PlaceholderText));
+    Note->setPalette(Quiet);
+    return Note;
+}
+
 } // namespace
 
 TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
@@ -34,14 +51,18 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     FFailed = new QLabel(QStringLiteral("The last attempt to log in failed."), this);
     FFailed->setVisible(Details.LastAttemptFailed);
     Layout->addWidget(FFailed);
+    // The reason is anybody's bytes: shown as plain text, never as markup.
+    FReason = new QLabel(DisplayText(Details.FailureReason), this);
+    FReason->setTextFormat(Qt::PlainText);
+    FReason->setWordWrap(true);
+    FReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FReason->setVisible(Details.LastAttemptFailed && !Details.FailureReason.empty());
+    Layout->addWidget(FReason);
 
     auto* Fields = new QFormLayout;
     Layout->addLayout(Fields);
     FHost = new QLineEdit(DisplayText(Details.Host), this);
-    auto* Hint = new QLabel(QStringLiteral("\u201Clocalhost\u201D uses the local socket, not the port"), this);
-    QPalette Quiet = Hint->palette(); // drawn as a note, not as a field's label
-    Quiet.setColor(QPalette::WindowText, Quiet.color(QPalette::PlaceholderText));
-    Hint->setPalette(Quiet);
+    auto* Hint = NewNote(QStringLiteral("\u201Clocalhost\u201D uses the local socket, not the port"), this);
     FHost->setAccessibleDescription(Hint->text());
     FPort = new QLineEdit(QString::number(Details.Port), this);
     // Five digits hold every port, and also 0 or 70000, which stay as typed
@@ -51,20 +72,41 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     FUser = new QLineEdit(DisplayText(Details.User), this);
     FPassword = new QLineEdit(this);
     FPassword->setEchoMode(QLineEdit::Password);
+    FEncryption = new QComboBox(this);
+    for (const TMySQLEncryption Mode : {meOff, mePreferred, meRequired, meVerifyServer})
+        FEncryption->addItem(QString::fromUtf8(EncryptionModeName(Mode).data(),
+                                               static_cast<qsizetype>(EncryptionModeName(Mode).size())));
+    FEncryption->setCurrentIndex(Details.Encryption);
+    FSocketNote = NewNote(QStringLiteral("Not used over the local socket, which is not encrypted"), this);
+    FEncryption->setAccessibleDescription(FSocketNote->text());
+
+    QWidget* CaRow = NewFileRow(FFiles[fCa], Details.CaFile, QStringLiteral("CA certificate"));
+    QWidget* CertRow = NewFileRow(FFiles[fCert], Details.CertFile, QStringLiteral("client certificate"));
+    QWidget* KeyRow = NewFileRow(FFiles[fKey], Details.KeyFile, QStringLiteral("client key"));
 
     const struct {
         const char* Label;
         const char* Name; // what a screen reader says
-        QLineEdit* Edit;
-    } Rows[] = {{"&Host:", "Host", FHost}, {"P&ort:", "Port", FPort},
-                {"&User:", "User", FUser}, {"&Password:", "Password", FPassword}};
+        QWidget* Field;
+        QWidget* Row;     // what the form shows: the field, or the field with its button
+        QLabel* Note;     // a note on the row below, or null
+    } Rows[] = {
+        {"&Host:", "Host", FHost, FHost, Hint},
+        {"P&ort:", "Port", FPort, FPort, nullptr},
+        {"&User:", "User", FUser, FUser, nullptr},
+        {"&Password:", "Password", FPassword, FPassword, nullptr},
+        {"&Encryption:", "Encryption", FEncryption, FEncryption, FSocketNote},
+        {"C&A certificate:", "CA certificate", FFiles[fCa].Edit, CaRow, nullptr},
+        {"Client ce&rtificate:", "Client certificate", FFiles[fCert].Edit, CertRow, nullptr},
+        {"Client &key:", "Client key", FFiles[fKey].Edit, KeyRow, nullptr},
+    };
     for (const auto& Row : Rows) {
         auto* Label = new QLabel(QString::fromLatin1(Row.Label), this);
-        Label->setBuddy(Row.Edit);
-        Row.Edit->setAccessibleName(QString::fromLatin1(Row.Name));
-        Fields->addRow(Label, Row.Edit);
-        if (Row.Edit == FHost)
-            Fields->setWidget(Fields->rowCount(), QFormLayout::FieldRole, Hint);
+        Label->setBuddy(Row.Field);
+        Row.Field->setAccessibleName(QString::fromLatin1(Row.Name));
+        Fields->addRow(Label, Row.Row);
+        if (Row.Note)
+            Fields->setWidget(Fields->rowCount(), QFormLayout::FieldRole, Row.Note);
     }
 
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -73,10 +115,45 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     Layout->addWidget(Buttons);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(FPort, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
-    UpdateOk();
+    connect(FPort, &QLineEdit::textChanged, this, [this] { Update(); });
+    connect(FHost, &QLineEdit::textChanged, this, [this] { Update(); });
+    Update();
 
     FPassword->setFocus();
+}
+
+QWidget* TLoginDialog::NewFileRow(TFileField& Field, const String& File, const QString& What)
+{
+    auto* Row = new QWidget(this);
+    auto* Line = new QHBoxLayout(Row);
+    Line->setContentsMargins(0, 0, 0, 0);
+    Field.Shown = File;
+    Field.Edit = new QLineEdit(DisplayText(File), Row);
+    Field.Browse = new QToolButton(Row);
+    Field.Browse->setText(QStringLiteral("Browse\u2026"));
+    Field.Browse->setAccessibleName(QStringLiteral("Choose the ") + What + QStringLiteral(" file"));
+    Field.Missing = NewNote(QStringLiteral("No such file"), Row);
+    Line->addWidget(Field.Edit, 1);
+    Line->addWidget(Field.Browse);
+    Line->addWidget(Field.Missing);
+    connect(Field.Edit, &QLineEdit::textChanged, this, [this] { Update(); });
+    connect(Field.Browse, &QToolButton::clicked, this, [this, &Field, What] { Browse(Field, What); });
+    return Row;
+}
+
+// Opens a file chooser at the file named, or in its folder; the file chosen
+// replaces the field's text.
+void TLoginDialog::Browse(TFileField& Field, const QString& What)
+{
+    QFileDialog Chooser(this, QStringLiteral("Choose the ") + What + QStringLiteral(" file"),
+                        QFileInfo(Field.Edit->text()).path());
+    Chooser.setFileMode(QFileDialog::ExistingFile);
+    Chooser.setNameFilters({QStringLiteral("Certificates and keys (*.pem *.crt *.cer *.key)"),
+                            QStringLiteral("All files (*)")});
+    if (!Field.Edit->text().isEmpty())
+        Chooser.selectFile(Field.Edit->text());
+    if (Chooser.exec() == QDialog::Accepted && !Chooser.selectedFiles().isEmpty())
+        Field.Edit->setText(Chooser.selectedFiles().constFirst());
 }
 
 std::uint32_t TLoginDialog::Port() const
@@ -93,11 +170,33 @@ void TLoginDialog::Store(TLoginDetails& Details) const
     Details.User = FieldBytes(*FUser, FShownUser);
     const QByteArray Password = FPassword->text().toUtf8();
     Details.Password.assign(Password.constData(), static_cast<std::size_t>(Password.size()));
+    Details.Encryption = static_cast<TMySQLEncryption>(FEncryption->currentIndex());
+    Details.CaFile = FieldBytes(*FFiles[fCa].Edit, FFiles[fCa].Shown);
+    Details.CertFile = FieldBytes(*FFiles[fCert].Edit, FFiles[fCert].Shown);
+    Details.KeyFile = FieldBytes(*FFiles[fKey].Edit, FFiles[fKey].Shown);
 }
 
-void TLoginDialog::UpdateOk()
+bool TLoginDialog::OverSocket() const
 {
-    FOk->setEnabled(Port() != 0);
+    return FieldBytes(*FHost, FShownHost) == kLocalSocketHost;
+}
+
+// OK needs a port, and every file named where the files are used.
+void TLoginDialog::Update()
+{
+    const bool Encrypting = !OverSocket();
+    FEncryption->setEnabled(Encrypting);
+    FSocketNote->setVisible(!Encrypting);
+    bool FilesFound = true;
+    for (TFileField& Field : FFiles) {
+        Field.Edit->setEnabled(Encrypting);
+        Field.Browse->setEnabled(Encrypting);
+        const String File = FieldBytes(*Field.Edit, Field.Shown);
+        const bool Missing = Encrypting && !File.empty() && !FileExists(File);
+        Field.Missing->setVisible(Missing);
+        FilesFound = FilesFound && !Missing;
+    }
+    FOk->setEnabled(Port() != 0 && FilesFound);
 }
 
 bool ShowLoginDialog(QWidget* Parent, TLoginDetails& Details)

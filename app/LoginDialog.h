@@ -1,5 +1,6 @@
 // The login dialog shown before each attempt to connect: host, port, user
-// and password, pre-filled from the connection's settings.
+// and password, and how the connection is encrypted, pre-filled from the
+// connection's settings.
 #pragma once
 
 #include "connection/MySQLConnection.h"
@@ -7,12 +8,15 @@
 
 #include <QDialog>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 // What the login dialog shows and gives back.
 struct TLoginDetails {
@@ -36,35 +40,63 @@ struct TLoginDetails {
 using TLoginPrompt = std::function<bool(TLoginDetails& Details)>;
 
 // A modal dialog over its parent. OK is enabled only while the port is a
-// number from 1 to 65535; Enter presses OK, Escape cancels. Host and user
-// are bytes: a field left as it was shown gives back the bytes it came with,
-// even where they are not UTF-8; an edited field gives its text as UTF-8.
+// number from 1 to 65535 and every certificate file named exists; Enter
+// presses OK, Escape cancels. Host, user and the files are bytes: a field
+// left as it was shown gives back the bytes it came with, even where they
+// are not UTF-8; an edited field gives its text as UTF-8. With host
+// "localhost" (the local socket) the encryption fields are disabled, as the
+// connection does not use them there.
 class TLoginDialog : public QDialog {
 public:
+    enum TFile : std::uint8_t { fCa, fCert, fKey };
+
     TLoginDialog(const TLoginDetails& Details, QWidget* Parent);
 
     // The port typed, or 0 while it is not a number from 1 to 65535.
     std::uint32_t Port() const;
-    // Writes the fields into Details; LastAttemptFailed is left as it is.
+    // Writes the fields into Details; LastAttemptFailed and FailureReason
+    // are left as they are.
     void Store(TLoginDetails& Details) const;
 
     QLineEdit* HostEdit() const { return FHost; }
     QLineEdit* PortEdit() const { return FPort; }
     QLineEdit* UserEdit() const { return FUser; }
     QLineEdit* PasswordEdit() const { return FPassword; }
+    QComboBox* EncryptionBox() const { return FEncryption; }
+    QLineEdit* FileEdit(TFile File) const { return FFiles[File].Edit; }
+    QToolButton* BrowseButton(TFile File) const { return FFiles[File].Browse; }
+    QLabel* MissingNote(TFile File) const { return FFiles[File].Missing; }
+    QLabel* SocketNote() const { return FSocketNote; }
     QPushButton* OkButton() const { return FOk; }
     QLabel* FailedLine() const { return FFailed; }
+    QLabel* ReasonLine() const { return FReason; }
 
 private:
-    void UpdateOk();
+    // A certificate file's field, its button that opens a file chooser and
+    // the note shown beside it while the file named does not exist.
+    struct TFileField {
+        String Shown;
+        QLineEdit* Edit = nullptr;
+        QToolButton* Browse = nullptr;
+        QLabel* Missing = nullptr;
+    };
+
+    QWidget* NewFileRow(TFileField& Field, const String& File, const QString& What);
+    void Browse(TFileField& Field, const QString& What);
+    bool OverSocket() const;
+    void Update();
 
     String FShownHost; // the bytes Host and User came with
     String FShownUser;
     QLabel* FFailed;
+    QLabel* FReason;
     QLineEdit* FHost;
     QLineEdit* FPort;
     QLineEdit* FUser;
     QLineEdit* FPassword;
+    QComboBox* FEncryption;
+    QLabel* FSocketNote;
+    std::array<TFileField, 3> FFiles;
     QPushButton* FOk;
 };
 

@@ -16,7 +16,7 @@ struct TLoginOption {
 };
 
 // What a login with a library of Family does for Direct's encryption
-// settings. Must is true when the session has to be encrypted, so that the
+// settings; nothing for the local socket. Must is true when the session has to be encrypted, so that the
 // login checks it afterwards; CanCheck tells whether the bound library lets
 // it check. Empty Reason: the login goes on with Calls, in order, after the
 // connect timeout. Else the library cannot honour the settings: Reason says

@@ -84,6 +84,19 @@ bool Encrypted(clientlib::MYSQL* H)
     return Cipher && *Cipher;
 }
 
+// The number of columns of a stored result, as the library reports it.
+// Where it cannot say, only the first column is taken to exist: a result
+// set has at least one.
+unsigned ResultWidth(void* H, clientlib::MYSQL_RES* Result)
+{
+    using namespace clientlib;
+    if (mysql_num_fields)
+        return mysql_num_fields(Result);
+    if (mysql_field_count)
+        return mysql_field_count(Handle(H));
+    return 1;
+}
+
 } // namespace
 
 // --- settings ---------------------------------------------------------------
@@ -287,17 +300,20 @@ bool TMySQLConnection::CloseUnencrypted(TMySQLEncryption Mode)
                   String(EncryptionModeName(Mode)) + "\u201D asks for; it was closed before anything was sent.");
 }
 
-void TMySQLConnection::List(const String& Statement, int Column, TStrings* List)
+void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* List)
 {
     using namespace clientlib;
     if (!List || !FClientHandle || !mysql_query || !mysql_store_result)
         return;
     if (mysql_query(Handle(FClientHandle), Statement.c_str()) != 0)
         return;
+    // A stored result is complete or null: a server that stops or garbles
+    // its answer gives no result, so the list gets every name or none.
     MYSQL_RES* Result = mysql_store_result(Handle(FClientHandle));
     if (!Result)
         return;
-    if (mysql_fetch_row) {
+    // Whatever a server sends, a row is never read past its last column.
+    if (mysql_fetch_row && Column < ResultWidth(FClientHandle, Result)) {
         TUpdateGuard Batch(*List);
         while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
             const char* Field = Row[Column];

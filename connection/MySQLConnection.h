@@ -90,8 +90,9 @@ public:
     bool Connect();
 
     // Each listing sends one statement and appends one name per row of the
-    // result to List, in the server's order; on any failure it returns with
-    // the names appended so far (normally none). List is never cleared.
+    // result to List, in the server's order. It appends all of them or none:
+    // a failure, or a result without the listing's column, leaves List as it
+    // was. List is never cleared.
     void ListDatabases(TStrings* List);
     void ListTables(const String& Database, TStrings* List);
     void ListColumns(const String& Database, const String& Table, TStrings* List);
@@ -107,13 +108,17 @@ private:
     bool Refuse(String Reason);
     bool RefuseWithLibraryReason(const String& Password, const String& Otherwise);
     bool CloseUnencrypted(TMySQLEncryption Mode);
-    void List(const String& Statement, int Column, TStrings* List);
+    void List(const String& Statement, unsigned Column, TStrings* List);
 
     void* FClientHandle = nullptr;
     std::unique_ptr<TMySQLServerOption> FServerOption = std::make_unique<TMySQLServerOption>();
     bool FConnected = false;
     String FConnectError;
 };
+
+// The host name that a client library takes for its local socket; the
+// encryption settings are not used there.
+inline constexpr std::string_view kLocalSocketHost = "localhost";
 
 // How a person sees an encryption mode: "Off", "Preferred", "Required",
 // "Verify server".

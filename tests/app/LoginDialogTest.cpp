@@ -2,10 +2,16 @@
 // bytes it gives back, and its keys.
 #include "LoginDialogDriver.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -130,6 +136,188 @@ TEST(LoginDialog, EnterAcceptsAndEscapeCancels)
     }));
     EXPECT_TRUE(StillOpen);
     EXPECT_EQ(Cancelled, kStored);
+}
+
+// --- encryption, files and the reason -----------------------------------------
+
+// A temporary folder with the files ca.pem, client.pem and client-key.pem.
+class TCertificateFiles {
+public:
+    TCertificateFiles()
+    {
+        for (const char* Name : {"ca.pem", "client.pem", "client-key.pem"}) {
+            QFile File(FDir.filePath(QString::fromLatin1(Name)));
+            EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+        }
+    }
+    String Path(const char* Name) const { return FDir.filePath(QString::fromLatin1(Name)).toStdString(); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+constexpr TLoginDialog::TFile kFiles[] = {TLoginDialog::fCa, TLoginDialog::fCert, TLoginDialog::fKey};
+
+TEST(LoginDialog, ShowsTheModesAndFilesWithTheirButtonsAndGivesThemBack)
+{
+    const TCertificateFiles Files;
+    TLoginDetails Given = kStored;
+    Given.Encryption = meRequired;
+    Given.CaFile = Files.Path("ca.pem");
+    Given.CertFile = Files.Path("client.pem");
+    TLoginDialog Dialog(Given, nullptr);
+
+    QStringList Modes;
+    for (int I = 0; I < Dialog.EncryptionBox()->count(); ++I)
+        Modes << Dialog.EncryptionBox()->itemText(I);
+    EXPECT_EQ(Modes, (QStringList{"Off", "Preferred", "Required", "Verify server"}));
+    EXPECT_EQ(Dialog.EncryptionBox()->currentText(), "Required");
+    EXPECT_EQ(Dialog.EncryptionBox()->accessibleName(), "Encryption");
+    const char* const Names[] = {"CA certificate", "Client certificate", "Client key"};
+    for (const TLoginDialog::TFile File : kFiles) {
+        EXPECT_EQ(Dialog.FileEdit(File)->accessibleName(), Names[File]);
+        ASSERT_NE(Dialog.BrowseButton(File), nullptr);
+        EXPECT_TRUE(Dialog.BrowseButton(File)->isEnabled());
+        EXPECT_FALSE(Dialog.MissingNote(File)->isVisibleTo(&Dialog));
+    }
+    EXPECT_EQ(Dialog.FileEdit(TLoginDialog::fCa)->text().toStdString(), Files.Path("ca.pem"));
+    EXPECT_EQ(Dialog.FileEdit(TLoginDialog::fKey)->text(), "");
+    EXPECT_TRUE(Dialog.OkButton()->isEnabled());
+
+    TLoginDetails Out = Given;
+    Dialog.Store(Out);
+    EXPECT_EQ(Out, Given);
+    Dialog.EncryptionBox()->setCurrentIndex(3);
+    Dialog.FileEdit(TLoginDialog::fCert)->clear();
+    Dialog.FileEdit(TLoginDialog::fKey)->setText(QString::fromStdString(Files.Path("client-key.pem")));
+    Dialog.Store(Out);
+    EXPECT_EQ(Out.Encryption, meVerifyServer);
+    EXPECT_EQ(Out.CaFile, Files.Path("ca.pem"));
+    EXPECT_EQ(Out.CertFile, "");
+    EXPECT_EQ(Out.KeyFile, Files.Path("client-key.pem"));
+}
+
+TEST(LoginDialog, ANamedFileThatDoesNotExistDisablesOkWithANoteBesideIt)
+{
+    const TCertificateFiles Files;
+    TLoginDialog Dialog(kStored, nullptr);
+    for (const TLoginDialog::TFile File : kFiles) {
+        for (const String& Missing : {Files.Path("absent.pem"), Files.Path("")}) { // a folder is no file
+            Dialog.FileEdit(File)->setText(QString::fromStdString(Missing));
+            EXPECT_FALSE(Dialog.OkButton()->isEnabled()) << Missing;
+            for (const TLoginDialog::TFile Other : kFiles)
+                EXPECT_EQ(Dialog.MissingNote(Other)->isVisibleTo(&Dialog), Other == File);
+        }
+        Dialog.FileEdit(File)->setText(QString::fromStdString(Files.Path("ca.pem")));
+        EXPECT_TRUE(Dialog.OkButton()->isEnabled());
+        Dialog.FileEdit(File)->clear();
+        EXPECT_TRUE(Dialog.OkButton()->isEnabled());
+        EXPECT_FALSE(Dialog.MissingNote(File)->isVisibleTo(&Dialog));
+    }
+}
+
+TEST(LoginDialog, TheLocalSocketDisablesTheEncryptionFieldsWithANote)
+{
+    TLoginDetails Given = kStored;
+    Given.CaFile = "/no/such/ca.pem";
+    TLoginDialog Dialog(Given, nullptr);
+    EXPECT_FALSE(Dialog.OkButton()->isEnabled());
+    EXPECT_FALSE(Dialog.SocketNote()->isVisibleTo(&Dialog));
+
+    Dialog.HostEdit()->setText("localhost");
+    EXPECT_FALSE(Dialog.EncryptionBox()->isEnabled());
+    for (const TLoginDialog::TFile File : kFiles) {
+        EXPECT_FALSE(Dialog.FileEdit(File)->isEnabled());
+        EXPECT_FALSE(Dialog.BrowseButton(File)->isEnabled());
+    }
+    EXPECT_TRUE(Dialog.SocketNote()->isVisibleTo(&Dialog));
+    EXPECT_FALSE(Dialog.MissingNote(TLoginDialog::fCa)->isVisibleTo(&Dialog));
+    EXPECT_TRUE(Dialog.OkButton()->isEnabled()); // the files are not used there
+    EXPECT_EQ(Dialog.focusWidget(), Dialog.PasswordEdit());
+
+    Dialog.HostEdit()->setText("localhost.example");
+    EXPECT_TRUE(Dialog.EncryptionBox()->isEnabled());
+    EXPECT_TRUE(Dialog.FileEdit(TLoginDialog::fKey)->isEnabled());
+    EXPECT_FALSE(Dialog.SocketNote()->isVisibleTo(&Dialog));
+    EXPECT_FALSE(Dialog.OkButton()->isEnabled());
+}
+
+TEST(LoginDialog, TheReasonIsPlainWrappedTextUnderTheFailedLine)
+{
+    TLoginDetails Given = kStored;
+    Given.FailureReason = "2005: Unknown server host '<b>\xff</b>&amp;" + std::string(300, 'x') + "'";
+    for (const bool Failed : {false, true}) {
+        Given.LastAttemptFailed = Failed;
+        TLoginDialog Dialog(Given, nullptr);
+        EXPECT_EQ(Dialog.ReasonLine()->isVisibleTo(&Dialog), Failed);
+        EXPECT_EQ(Dialog.ReasonLine()->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(Dialog.ReasonLine()->wordWrap());
+        EXPECT_EQ(Dialog.ReasonLine()->text(),
+                  QString::fromUtf8("2005: Unknown server host '<b>\xEF\xBF\xBD</b>&amp;") + QString(300, 'x') + "'");
+    }
+    Given.FailureReason.clear();
+    TLoginDialog NoReason(Given, nullptr);
+    EXPECT_TRUE(NoReason.FailedLine()->isVisibleTo(&NoReason));
+    EXPECT_FALSE(NoReason.ReasonLine()->isVisibleTo(&NoReason));
+}
+
+TEST(LoginDialog, BrowseOpensAFileChooserWhoseChoiceFillsTheField)
+{
+    const TCertificateFiles Files;
+    TLoginDialog Dialog(kStored, nullptr);
+    for (const bool Choose : {false, true}) {
+        bool Opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* Chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            Opened = Chooser != nullptr;
+            if (!Chooser)
+                return;
+            if (!Choose)
+                return Chooser->reject();
+            Chooser->selectFile(QString::fromStdString(Files.Path("client.pem")));
+            static_cast<QDialog*>(Chooser)->accept(); // QFileDialog::accept, which is protected there
+        });
+        Dialog.BrowseButton(TLoginDialog::fCert)->click();
+        EXPECT_TRUE(Opened);
+        EXPECT_EQ(Dialog.FileEdit(TLoginDialog::fCert)->text().toStdString(), Choose ? Files.Path("client.pem") : "");
+    }
+}
+
+// Every way a person answers the dialog.
+struct Answer {
+    const char* Name;
+    std::function<void(TLoginDialog&)> Act; // after typing a password
+    bool Accepted;
+};
+
+TEST(LoginDialog, EachWayOfAnsweringDoesWhatItSays)
+{
+    const Answer Answers[] = {
+        {"OkClicked", [](TLoginDialog& D) { QTest::mouseClick(D.OkButton(), Qt::LeftButton); }, true},
+        {"Enter", [](TLoginDialog& D) { QTest::keyClick(D.PasswordEdit(), Qt::Key_Enter); }, true},
+        {"CancelClicked",
+         [](TLoginDialog& D) {
+             auto* Box = D.findChild<QDialogButtonBox*>();
+             QTest::mouseClick(Box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+         },
+         false},
+        {"Escape", [](TLoginDialog& D) { QTest::keyClick(D.PasswordEdit(), Qt::Key_Escape); }, false},
+        {"Closed", [](TLoginDialog& D) { D.close(); }, false},
+    };
+    QWidget Window;
+    Window.show();
+    for (const Answer& A : Answers) {
+        TLoginDetails Details = kStored;
+        Details.Encryption = mePreferred;
+        const bool Accepted = ShowAndAct(Window, Details, [&](TLoginDialog& Dialog) {
+            QTest::keyClicks(Dialog.PasswordEdit(), "secret");
+            Dialog.EncryptionBox()->setCurrentIndex(meRequired);
+            A.Act(Dialog);
+        });
+        EXPECT_EQ(Accepted, A.Accepted) << A.Name;
+        EXPECT_EQ(Details.Password, A.Accepted ? "secret" : "") << A.Name;
+        EXPECT_EQ(Details.Encryption, A.Accepted ? meRequired : mePreferred) << A.Name;
+    }
 }
 
 } // namespace

@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"kept"}, std::nullopt},
         NullSlot{"mysql_free_result", [] { clientlib::mysql_free_result = nullptr; }, true, ListDatabases,
                  {"kept", "a"},
-                 Lines{"mysql_query(H1,\"SHOW DATABASES;\")", "mysql_store_result(H1)", "mysql_fetch_row(R1)",
-                       "mysql_fetch_row(R1)"}},
+                 Lines{"mysql_query(H1,\"SHOW DATABASES;\")", "mysql_store_result(H1)", "mysql_num_fields(R1)",
+                       "mysql_fetch_row(R1)", "mysql_fetch_row(R1)"}},
         // A failed login holds its handle: the next attempt and the
         // destruction would close it.
         NullSlot{"mysql_close",
@@ -293,8 +293,54 @@ TEST_P(Listings, SendOneStatementAndAppendTheirColumnInServerOrder)
     EXPECT_EQ(LastQuery(), GetParam().Statement);
     EXPECT_EQ(Calls(),
               (Lines{"mysql_query(H1,\"" + GetParam().Logged + "\")", "mysql_store_result(H1)",
-                     "mysql_fetch_row(R1)", "mysql_fetch_row(R1)", "mysql_fetch_row(R1)",
-                     "mysql_fetch_row(R1)", "mysql_free_result(R1)"}));
+                     "mysql_num_fields(R1)", "mysql_fetch_row(R1)", "mysql_fetch_row(R1)",
+                     "mysql_fetch_row(R1)", "mysql_fetch_row(R1)", "mysql_free_result(R1)"}));
+}
+
+// Whatever a server sends, a listing reads its column only when the result
+// has it, by the width the library reports; else it appends nothing and
+// still frees the result.
+TEST_P(Listings, ReadTheirColumnOnlyWhenTheResultHasIt)
+{
+    const auto Column = static_cast<std::size_t>(GetParam().Column);
+    const struct {
+        const char* Case;
+        void (*Unbind)();
+        std::size_t Width; // a result has at least one column: 0 is no case
+        bool Read;
+    } Cases[] = {
+        {"num_fields, narrower", [] {}, Column, false},
+        {"num_fields, just wide enough", [] {}, Column + 1, true},
+        {"field_count, narrower", [] { clientlib::mysql_num_fields = nullptr; }, Column, false},
+        {"field_count, wide enough", [] { clientlib::mysql_num_fields = nullptr; }, 3, true},
+        // With neither, only the first column is known to exist.
+        {"neither", [] { clientlib::mysql_num_fields = nullptr; clientlib::mysql_field_count = nullptr; }, 3,
+         GetParam().Column == 0},
+    };
+    for (const auto& Case : Cases) {
+        if (Case.Width == 0)
+            continue;
+        SCOPED_TRACE(Case.Case);
+        Connection.reset();
+        FreeClientLibrary();
+        Connection = std::make_unique<TMySQLConnection>(nullptr);
+        UseLibrary(kFixture.parent_path().string(), kFixture.filename().string());
+        ASSERT_NO_FATAL_FAILURE(ConnectAndReset());
+        Case.Unbind();
+        const std::vector<std::string> Fields = {"f0", "f1", "f2"};
+        std::vector<const char*> Row;
+        for (std::size_t I = 0; I < Case.Width; ++I)
+            Row.push_back(Fields[I].c_str());
+        Fixture().AddRow(Row);
+        Fixture().AddRow(Row);
+
+        TStringList List;
+        List.Add("kept");
+        GetParam().Run(*Connection, &List);
+        const Lines Expected = Case.Read ? Lines{"kept", Fields[Column], Fields[Column]} : Lines{"kept"};
+        EXPECT_EQ(List.Items(), Expected);
+        EXPECT_EQ(Calls().back(), "mysql_free_result(R1)");
+    }
 }
 
 TEST_P(Listings, LeaveTheListAsItWasWhenRefused)
@@ -524,6 +570,17 @@ TEST_F(FamilyFixture, ARefusedOptionStopsTheLoginThereWithAReason)
     EXPECT_EQ(Connection->ConnectError(), "2026: SSL connection error: \xff");
 }
 
+TEST_F(FamilyFixture, TheLocalSocketIsUsedWithoutEncryptionSettings)
+{
+    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+    Direct.Host = "localhost";
+    Direct.Encryption = meRequired;
+    Direct.SslCA = "ca.pem";
+    EXPECT_TRUE(Connection->Connect());
+    EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
+                              R"(mysql_real_connect(H1,"localhost","root","",null,3306,null,0))"}));
+}
+
 struct ReasonCase {
     const char* Name;
     std::function<void(TMySQLConnection&, TFixtureClient)> Arrange; // after the fixture is loaded
@@ -545,31 +602,26 @@ TEST_P(Reasons, SayWhyTheLoginFailed)
     EXPECT_EQ(Connection->ConnectError(), Expected);
 }
 
-void SetPassword(TMySQLConnection& C, const char* Password)
+// The login with the password "s3cret" is refused, and the library gives
+// Number and Message, or nothing where Message is null.
+std::function<void(TMySQLConnection&, TFixtureClient)> RefusedWith(unsigned Number, const char* Message)
 {
-    C.ServerOption()->DirectConnection()->UserPassword = Password;
+    return [=](TMySQLConnection& C, TFixtureClient F) {
+        C.ServerOption()->DirectConnection()->UserPassword = "s3cret";
+        F.Fail("mysql_real_connect");
+        if (Message)
+            F.SetError(Number, Message);
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachFailure, Reasons,
     testing::Values(
-        ReasonCase{"WrongPassword",
-                   [](TMySQLConnection& C, TFixtureClient F) {
-                       SetPassword(C, "s3cret");
-                       F.Fail("mysql_real_connect");
-                       F.SetError(1045, "Access denied for user 'root'@'127.0.0.1' (using password: YES)");
-                   },
+        ReasonCase{"WrongPassword", RefusedWith(1045, "Access denied for user 'root'@'127.0.0.1' (using password: YES)"),
                    "1045: Access denied for user 'root'@'127.0.0.1' (using password: YES)"},
-        ReasonCase{"MessageRepeatingThePassword",
-                   [](TMySQLConnection& C, TFixtureClient F) {
-                       SetPassword(C, "s3cret");
-                       F.Fail("mysql_real_connect");
-                       F.SetError(2005, "Unknown server host 's3cret' (s3cret)");
-                   },
+        ReasonCase{"MessageRepeatingThePassword", RefusedWith(2005, "Unknown server host 's3cret' (s3cret)"),
                    "2005: Unknown server host '***' (***)"},
-        ReasonCase{"LibraryGivesNoWords",
-                   [](TMySQLConnection&, TFixtureClient F) { F.Fail("mysql_real_connect"); },
-                   "The client library gave no reason."},
+        ReasonCase{"LibraryGivesNoWords", RefusedWith(0, nullptr), "The client library gave no reason."},
         ReasonCase{"NoHandle", [](TMySQLConnection&, TFixtureClient F) { F.Fail("mysql_init"); },
                    "The client library gave no client handle."},
         ReasonCase{"MissingLoginEntry",

@@ -31,6 +31,10 @@ TEST(Settings, NewComponentHasTheDefaults)
     EXPECT_EQ(D.Host, "127.0.0.1");
     EXPECT_EQ(D.Port, 3306u);
     EXPECT_EQ(D.TimeOut, 30u);
+    EXPECT_EQ(D.Encryption, meOff);
+    EXPECT_EQ(D.SslCA, "");
+    EXPECT_EQ(D.SslCert, "");
+    EXPECT_EQ(D.SslKey, "");
 
     const TMyEmbeddedServer& E = *C.ServerOption()->EmbeddedServer();
     EXPECT_EQ(E.LibraryName, "libmysqld.dll");
@@ -49,7 +53,15 @@ TEST(Settings, DirectAssignCopiesAllButTimeOut)
     From.Host = "h";
     From.Port = 1;
     From.TimeOut = 60;
+    From.Encryption = meVerifyServer;
+    From.SslCA = "ca.pem";
+    From.SslCert = "c.pem";
+    From.SslKey = "k.pem";
     To.Assign(&From);
+    EXPECT_EQ(To.Encryption, meVerifyServer);
+    EXPECT_EQ(To.SslCA, "ca.pem");
+    EXPECT_EQ(To.SslCert, "c.pem");
+    EXPECT_EQ(To.SslKey, "k.pem");
     EXPECT_EQ(To.LibraryName, "a.so");
     EXPECT_EQ(To.UserName, "u");
     EXPECT_EQ(To.UserPassword, "p");
@@ -159,6 +171,33 @@ TEST(Settings, WrittenSettingsFollowTheWriteRules)
 
     C.MySQLversion = mySQLver50;
     EXPECT_NE(WriteDescription(DescribeComponent(C)).find("  MySQLversion = mySQLver50\n"), std::string::npos);
+}
+
+TEST(Settings, EncryptionSettingsAreStoredOnlyWhenSetAndReadBack)
+{
+    TMySQLConnection C(nullptr);
+    const std::string Defaults = WriteDescription(DescribeComponent(C));
+    EXPECT_EQ(Defaults.find("Encryption"), std::string::npos);
+    EXPECT_EQ(Defaults.find("Ssl"), std::string::npos);
+
+    const std::string Stored = "  ServerOption.DirectConnection.Encryption = meVerifyServer\n"
+                               "  ServerOption.DirectConnection.SslCA = '/etc/ssl/provider ca.pem'\n"
+                               "  ServerOption.DirectConnection.SslCert = 'client.pem'\n"
+                               "  ServerOption.DirectConnection.SslKey = 'client-key.pem'\n";
+    Read(C, Stored);
+    const TMySQLDirectConnect& D = *C.ServerOption()->DirectConnection();
+    EXPECT_EQ(D.Encryption, meVerifyServer);
+    EXPECT_EQ(D.SslCA, "/etc/ssl/provider ca.pem");
+    EXPECT_EQ(D.SslCert, "client.pem");
+    EXPECT_EQ(D.SslKey, "client-key.pem");
+    EXPECT_NE(WriteDescription(DescribeComponent(C)).find("TimeOut = 30\n" + Stored), std::string::npos);
+
+    const std::pair<const char*, TMySQLEncryption> Modes[] = {
+        {"meOff", meOff}, {"mePreferred", mePreferred}, {"meRequired", meRequired}};
+    for (const auto& [Name, Mode] : Modes) {
+        Read(C, std::string("  ServerOption.DirectConnection.Encryption = ") + Name + "\n");
+        EXPECT_EQ(D.Encryption, Mode) << Name;
+    }
 }
 
 } // namespace
