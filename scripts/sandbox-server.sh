@@ -20,13 +20,15 @@
 #   SANDBOX_REQUIRE_SECURE_TRANSPORT=1   TCP logins must be encrypted (the socket still may not)
 #   SANDBOX_PLUGIN_DIR, SANDBOX_PLUGINS  the server's plugin directory and the plugins it loads
 #                                        at start (e.g. auth_ed25519; see server-plugins.sh)
-# The certificates are made with openssl on the first start with TLS, in DIR/tls: ca.pem (the
-# authority), other-ca.pem (a second authority that signed nothing here), server.pem and
-# server-key.pem, other-host.pem and other-host-key.pem, client.pem and client-key.pem (for an
-# account created REQUIRE X509). No key leaves DIR. The root client of this script trusts ca.pem.
+# The certificates are made with openssl on the first start with TLS (and again once they near
+# their end, two days later), in DIR/tls: ca.pem (the authority), other-ca.pem (a second
+# authority that signed nothing here), server.pem and server-key.pem, other-host.pem and
+# other-host-key.pem, client.pem and client-key.pem (for an account created REQUIRE X509). No key
+# leaves DIR. The root client of this script trusts ca.pem.
 #
 # DIR holds: data/ (the data directory), server.sock, socket (its path), server.pid,
-# watchdog.pid, error.log, port, client.options (what the root client adds), tls/.
+# watchdog.pid, error.log, port, server.options and client.options (what the server and the root
+# client are given besides the usual), tls/.
 set -euo pipefail
 
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
