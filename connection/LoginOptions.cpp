@@ -38,10 +38,10 @@ constexpr TFileSetting kFileSettings[] = {
 constexpr bool EveryOptionIsKnown()
 {
     for (const TModeSetting& Setting : kModeSettings)
-        if (!FindClientOption(Setting.Family, Setting.Option))
+        if (!HasClientOption(Setting.Family, Setting.Option))
             return false;
     for (const TFileSetting& Setting : kFileSettings)
-        if (!FindClientOption(clfMariaDB, Setting.Option) || !FindClientOption(clfMySQL, Setting.Option))
+        if (!HasClientOption(clfMariaDB, Setting.Option) || !HasClientOption(clfMySQL, Setting.Option))
             return false;
     return true;
 }
@@ -52,17 +52,17 @@ bool NamesAFile(const TMySQLDirectConnect& Direct)
     return !Direct.SslCA.empty() || !Direct.SslCert.empty() || !Direct.SslKey.empty();
 }
 
-String Quoted(std::string_view Text)
-{
-    return "\u201C" + String(Text) + "\u201D";
-}
-
 TEncryptionPlan Refused(String Reason)
 {
     return {.Calls = {}, .Must = false, .Reason = std::move(Reason)};
 }
 
 } // namespace
+
+String Quoted(std::string_view Text)
+{
+    return "\u201C" + String(Text) + "\u201D";
+}
 
 TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck)
 {

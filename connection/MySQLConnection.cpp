@@ -19,11 +19,6 @@ clientlib::MYSQL* Handle(void* H)
     return static_cast<clientlib::MYSQL*>(H);
 }
 
-String Quoted(const String& Text)
-{
-    return "\u201C" + Text + "\u201D";
-}
-
 // Why a load found no library at File.
 String NotLoadedReason(const String& File)
 {
@@ -296,8 +291,8 @@ bool TMySQLConnection::CloseUnencrypted(TMySQLEncryption Mode)
     if (clientlib::mysql_close)
         clientlib::mysql_close(Handle(FClientHandle));
     FClientHandle = nullptr;
-    return Refuse("The server did not encrypt the connection, which encryption \u201C" +
-                  String(EncryptionModeName(Mode)) + "\u201D asks for; it was closed before anything was sent.");
+    return Refuse("The server did not encrypt the connection, which encryption " + Quoted(EncryptionModeName(Mode)) +
+                  " asks for; it was closed before anything was sent.");
 }
 
 void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* List)

@@ -61,3 +61,14 @@ constexpr const TClientOption* FindClientOption(TClientLibFamily Family, std::st
     }
     return nullptr;
 }
+
+// Whether Family has an option named Name; for checks at compile time, where
+// a sanitizer's build cannot compare the pointer above with null.
+constexpr bool HasClientOption(TClientLibFamily Family, std::string_view Name)
+{
+    for (const TClientFamilyInfo& Info : ClientFamilies)
+        for (const TClientOption& Option : Info.Options)
+            if (Info.Family == Family && Option.Name == Name)
+                return true;
+    return false;
+}
