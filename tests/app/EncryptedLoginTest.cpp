@@ -166,10 +166,10 @@ Lines TextsOf(const TLoginDialog& Dialog)
     return Texts;
 }
 
-bool AnyContains(const Lines& Texts, const std::string& Part)
+bool AnyContains(const Lines& Texts, const std::string& Fragment)
 {
     return std::any_of(Texts.begin(), Texts.end(),
-                       [&Part](const std::string& Text) { return Text.find(Part) != std::string::npos; });
+                       [&Fragment](const std::string& Text) { return Text.find(Fragment) != std::string::npos; });
 }
 
 struct TFailure {
