@@ -25,14 +25,19 @@ String ClientLibraryName()
     return File.substr(File.rfind('/') + 1);
 }
 
-void Connect(TMySQLConnection& Connection, unsigned Port)
+// Logs in; with a CaFile, with Verify server against it.
+void Connect(TMySQLConnection& Connection, unsigned Port, const String& CaFile = {})
 {
     Connection.LibraryPath = ClientLibraryDir();
     TMySQLDirectConnect& Direct = *Connection.ServerOption()->DirectConnection();
     Direct.LibraryName = ClientLibraryName();
     Direct.Port = Port;
+    if (!CaFile.empty()) {
+        Direct.Encryption = meVerifyServer;
+        Direct.SslCA = CaFile;
+    }
     if (!Connection.Connect())
-        throw std::runtime_error("the connection component cannot log in");
+        throw std::runtime_error("the connection component cannot log in: " + Connection.ConnectError());
 }
 
 // --- the component into a string list --------------------------------------
@@ -80,16 +85,36 @@ int Painted(TListBox& List)
     return List.Items().Count();
 }
 
+void EmptyDatabaseListOf(TForm1& Window)
+{
+    Window.ListBox1->Clear();
+    PaintNow(*Window.ListBox1->View());
+}
+
+int ClickListDatabaseOf(TForm1& Window)
+{
+    Window.Button1Click(Window.Button1);
+    return Painted(*Window.ListBox1);
+}
+
 void EmptyDatabaseList(TBenchContext& C)
 {
-    C.Window->ListBox1->Clear();
-    PaintNow(*C.Window->ListBox1->View());
+    EmptyDatabaseListOf(*C.Window);
 }
 
 int ClickListDatabase(TBenchContext& C)
 {
-    C.Window->Button1Click(C.Window->Button1);
-    return Painted(*C.Window->ListBox1);
+    return ClickListDatabaseOf(*C.Window);
+}
+
+void EmptyEncryptedDatabaseList(TBenchContext& C)
+{
+    EmptyDatabaseListOf(*C.EncryptedWindow);
+}
+
+int ClickEncryptedListDatabase(TBenchContext& C)
+{
+    return ClickListDatabaseOf(*C.EncryptedWindow);
 }
 
 void SelectDatabase(TBenchContext& C, const String& Database)
@@ -205,21 +230,25 @@ int ExpandTarget(TBenchContext& C)
 
 } // namespace
 
-TBenchContext::TBenchContext(unsigned Port) : Raw(BENCH_CLIENT_LIBRARY, Port), Window(NewShownWindow(Port))
+TBenchContext::TBenchContext(unsigned Port, const String& CaFile)
+    : Raw(BENCH_CLIENT_LIBRARY, Port), EncryptedRaw(BENCH_CLIENT_LIBRARY, Port, CaFile),
+      Window(NewShownWindow(Port)), EncryptedWindow(NewShownWindow(Port))
 {
     Connect(Connection, Port);
     Connect(*Window->MySQLConnection1, Port);
+    Connect(*EncryptedWindow->MySQLConnection1, Port, CaFile);
 }
 
 const std::vector<TReference>& References()
 {
     static const std::vector<TReference> List = {
-        {"databases", "SHOW DATABASES;", 0, false},
-        {"tables", ShowTablesStatement(kTables), 0, false},
-        {"tables-200k", ShowTablesStatement(kMore), 0, false},
-        {"tables-1M", ShowTablesStatement(kMillion), 0, true},
-        {"columns", ShowColumnsStatement(kShapes, "wide"), 0, false},
-        {"indexes", ShowIndexStatement(kShapes, "indexed"), 2, false},
+        {"databases", "SHOW DATABASES;", 0, false, false},
+        {"databases, encrypted", "SHOW DATABASES;", 0, false, true},
+        {"tables", ShowTablesStatement(kTables), 0, false, false},
+        {"tables-200k", ShowTablesStatement(kMore), 0, false, false},
+        {"tables-1M", ShowTablesStatement(kMillion), 0, true, false},
+        {"columns", ShowColumnsStatement(kShapes, "wide"), 0, false, false},
+        {"indexes", ShowIndexStatement(kShapes, "indexed"), 2, false, false},
     };
     return List;
 }
@@ -229,6 +258,8 @@ const std::vector<TBenchCase>& Cases()
     static const std::vector<TBenchCase> List = {
         {"string list: databases", "databases", 1.1, 0, true, ClearNames, ListDatabases},
         {"list database", "databases", 0, 0, true, EmptyDatabaseList, ClickListDatabase},
+        {"list database, encrypted", "databases, encrypted", 0, 0, true, EmptyEncryptedDatabaseList,
+         ClickEncryptedListDatabase},
         {"Build Tree", "databases", 0, 0, true, EmptyTree, ClickBuildTree},
         {"string list: tables", "tables", 1.1, 0, false, ClearNames, ListTables},
         {"list tables", "tables", 1.3, 1.5, false, SelectTables, ClickListTables},
@@ -243,6 +274,14 @@ const std::vector<TBenchCase>& Cases()
         {"expand fields", "columns", 0, 0, true, ReachFields, ExpandTarget},
         {"string list: indexes", "indexes", 1.1, 0, true, ClearNames, ListIndexes},
         {"expand index", "indexes", 0, 0, true, ReachIndex, ExpandTarget},
+    };
+    return List;
+}
+
+const std::vector<std::pair<const char*, const char*>>& EncryptedTwins()
+{
+    static const std::vector<std::pair<const char*, const char*>> List = {
+        {"list database, encrypted", "list database"},
     };
     return List;
 }

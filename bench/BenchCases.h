@@ -6,6 +6,7 @@
 #include "bench/RawListing.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A statement and the field that holds the names, listed by the raw loop.
@@ -14,18 +15,25 @@ struct TReference {
     String Statement;
     int Column;
     bool Million; // lists catalogue_million, which only a large catalogue has
+    bool Encrypted; // over the encrypted connection
 };
 
 // The window, a connection component of its own and the raw client, all
-// connected to the catalogue server.
+// connected to the catalogue server; and a second window and raw client
+// connected over encrypted connections that verify the server against
+// CaFile.
 struct TBenchContext {
-    explicit TBenchContext(unsigned Port);
+    TBenchContext(unsigned Port, const String& CaFile);
 
     TRawClient Raw;
+    TRawClient EncryptedRaw;
     std::unique_ptr<TForm1> Window;
+    std::unique_ptr<TForm1> EncryptedWindow;
     TMySQLConnection Connection{nullptr};
     TStringList Names;            // where the component's listings go
     TTreeNode* Target = nullptr;  // the node a tree case opens
+
+    TRawClient& RawFor(const TReference& Reference) { return Reference.Encrypted ? EncryptedRaw : Raw; }
 };
 
 struct TBenchCase {
@@ -41,6 +49,9 @@ struct TBenchCase {
 const std::vector<TReference>& References();
 const std::vector<TBenchCase>& Cases();
 const TReference& ReferenceOf(const TBenchCase& Case);
+// Each encrypted case with the unencrypted case whose ratio it should keep
+// (goal: within 10%).
+const std::vector<std::pair<const char*, const char*>>& EncryptedTwins();
 // Whether Case can run on a catalogue with or without catalogue_million.
 bool Runs(const TBenchCase& Case, bool HasMillion);
 // The case named Name; throws std::runtime_error when there is none.

@@ -12,7 +12,7 @@
 // --smoke uses a tiny catalogue and few runs, to check that all of it works;
 // its catalogue_million is small, so its listings run too.
 // A listing's first run in a fresh process is timed by running this program
-// again as "catalogue_bench --first=CASE --port=PORT", once per run.
+// again as "catalogue_bench --first=CASE --port=PORT --ca=FILE", once per run.
 #include "bench/BenchCases.h"
 #include "bench/CatalogueServer.h"
 #include "bench/FiguresTable.h"
@@ -34,6 +34,7 @@ struct TOptions {
     bool DrawingOnly = false;
     std::string FirstCase; // set in a child that times one first listing
     unsigned Port = 0;
+    std::string CaFile; // the catalogue server's authority
     int FirstRuns = 5;
     int StartupRuns = 10;
 };
@@ -103,7 +104,7 @@ void RegisterWarm(TBenchContext& C, bool HasMillion, int MillionRuns)
             for (auto _ : State) {
                 State.PauseTiming();
                 const auto Begin = std::chrono::steady_clock::now();
-                ReferenceRows = C.Raw.List(Reference.Statement, Reference.Column);
+                ReferenceRows = C.RawFor(Reference).List(Reference.Statement, Reference.Column);
                 ReferenceMs += MsSince(Begin);
                 Case.Prepare(C);
                 State.ResumeTiming();
@@ -119,10 +120,10 @@ void RegisterWarm(TBenchContext& C, bool HasMillion, int MillionRuns)
     }
 }
 
-TWarmFigures RunWarm(unsigned Port, bool HasMillion, int MillionRuns)
+TWarmFigures RunWarm(const TCatalogueServer& Server, bool HasMillion, int MillionRuns)
 {
     TWarmFigures Figures;
-    TBenchContext Context(Port);
+    TBenchContext Context(Server.Port(), Server.CaFile());
     RegisterWarm(Context, HasMillion, MillionRuns);
     TCollector Collector(Figures);
     benchmark::RunSpecifiedBenchmarks(&Collector);
@@ -137,9 +138,9 @@ int TimeFirstListing(const TOptions& Options)
 {
     const TBenchCase& Case = FindCase(Options.FirstCase);
     const TReference& Reference = ReferenceOf(Case);
-    TBenchContext C(Options.Port);
+    TBenchContext C(Options.Port, Options.CaFile);
     auto Begin = std::chrono::steady_clock::now();
-    const int ReferenceRows = C.Raw.List(Reference.Statement, Reference.Column);
+    const int ReferenceRows = C.RawFor(Reference).List(Reference.Statement, Reference.Column);
     const double ReferenceMs = MsSince(Begin);
     Case.Prepare(C);
     Begin = std::chrono::steady_clock::now();
@@ -155,13 +156,14 @@ struct TFirstFigure {
     int Rows = 0, ReferenceRows = 0;
 };
 
-TFirstFigure RunFirst(const TBenchCase& Case, unsigned Port, int Runs)
+TFirstFigure RunFirst(const TBenchCase& Case, const TCatalogueServer& Server, int Runs)
 {
     std::vector<double> Ratios, Ms, ReferenceMs;
     TFirstFigure Figure;
     for (int I = 0; I < Runs; ++I) {
         std::istringstream Answer(RunCommand({"/proc/self/exe", std::string("--first=") + Case.Name,
-                                              "--port=" + std::to_string(Port)}));
+                                              "--port=" + std::to_string(Server.Port()),
+                                              "--ca=" + Server.CaFile()}));
         double R = 0, M = 0;
         Answer >> R >> M >> Figure.ReferenceRows >> Figure.Rows;
         ReferenceMs.push_back(R);
@@ -230,6 +232,24 @@ void ReportListings(const TWarmFigures& Warm, const std::map<std::string, TFirst
                 ++Goals.WrongCounts;
         }
         Table.Add(Row);
+    }
+    Table.Print();
+}
+
+// Each encrypted listing's ratio to its raw loop against the same listing's
+// unencrypted ratio.
+void ReportEncryption(const TWarmFigures& Warm, TGoalCount& Goals)
+{
+    std::printf("\nEncrypted listings: the ratio to the raw loop over an encrypted connection, against the "
+                "same ratio unencrypted\n\n");
+    TFiguresTable Table({"listing", "ratio", "unencrypted ratio", "change", "goal", "result"});
+    for (const auto& [Encrypted, Plain] : EncryptedTwins()) {
+        const auto E = Warm.find(Encrypted), P = Warm.find(Plain);
+        if (E == Warm.end() || P == Warm.end())
+            continue;
+        const double Ratio = E->second.Ms / E->second.ReferenceMs, PlainRatio = P->second.Ms / P->second.ReferenceMs;
+        Table.Add({Encrypted, Fixed(Ratio, 2) + "x", Fixed(PlainRatio, 2) + "x", Fixed(Ratio / PlainRatio, 2) + "x",
+                   "<= 1.1x", Goals.Check(Ratio <= 1.1 * PlainRatio)});
     }
     Table.Print();
 }
@@ -354,6 +374,8 @@ TOptions ParseOptions(int& argc, char** argv)
             Options.FirstCase = Arg.substr(8);
         else if (Arg.starts_with("--port="))
             Options.Port = static_cast<unsigned>(std::stoul(Arg.substr(7)));
+        else if (Arg.starts_with("--ca="))
+            Options.CaFile = Arg.substr(5);
         else if (Arg.starts_with("--first-runs="))
             Options.FirstRuns = std::stoi(Arg.substr(13));
         else if (Arg.starts_with("--startup-runs="))
@@ -369,13 +391,14 @@ int RunAll(const TOptions& Options)
 {
     TCatalogueServer Server(Options.Smoke ? "smoke" : Options.Large ? "large" : "full");
     const bool HasMillion = Options.Smoke || Options.Large;
-    const TWarmFigures Warm = RunWarm(Server.Port(), HasMillion, Options.Smoke ? 0 : 5);
+    const TWarmFigures Warm = RunWarm(Server, HasMillion, Options.Smoke ? 0 : 5);
     std::map<std::string, TFirstFigure> First;
     for (const TBenchCase& Case : Cases())
         if (Options.FirstRuns > 0 && Runs(Case, HasMillion))
-            First[Case.Name] = RunFirst(Case, Server.Port(), Options.FirstRuns);
+            First[Case.Name] = RunFirst(Case, Server, Options.FirstRuns);
     TGoalCount Goals;
     ReportListings(Warm, First, Goals);
+    ReportEncryption(Warm, Goals);
     ReportStartAndMemory(Server.Port(), Options.StartupRuns, HasMillion, Goals);
     ReportDrawing(Options.FirstRuns, Goals);
     std::printf("goals: %d met, %d not met%s\n", Goals.Met, Goals.Missed,

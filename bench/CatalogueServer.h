@@ -17,6 +17,8 @@ public:
     TCatalogueServer& operator=(const TCatalogueServer&) = delete;
 
     unsigned Port() const { return FPort; }
+    // The authority that signed the server's certificate (for 127.0.0.1).
+    std::string CaFile() const { return FDirectory + "/tls/ca.pem"; }
 
 private:
     std::string FDirectory;

@@ -14,18 +14,43 @@ clientlib::MYSQL* Handle(void* H)
 // Where the touched bytes go, so that the loop is not optimised away.
 volatile unsigned char Sink = 0;
 
+// Sets the bound family's option Name; false when it has none or refuses it.
+bool SetOption(void* H, std::string_view Name, const void* Value)
+{
+    const TClientOption* Option = FindClientOption(ClientLibFamily, Name);
+    return Option && clientlib::mysql_options(Handle(H), static_cast<clientlib::mysql_option>(Option->Number), Value) == 0;
+}
+
+// Asks for an encrypted connection to a server whose certificate chains to
+// CaFile and names the host.
+bool VerifyServer(void* H, const String& CaFile)
+{
+    const char Yes = 1; // a my_bool
+    return SetOption(H, "MYSQL_OPT_SSL_CA", CaFile.c_str()) && SetOption(H, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT", &Yes);
+}
+
+bool Encrypted(void* H)
+{
+    return clientlib::mysql_get_ssl_cipher && clientlib::mysql_get_ssl_cipher(Handle(H));
+}
+
 } // namespace
 
-TRawClient::TRawClient(const String& LibraryFile, unsigned Port)
+TRawClient::TRawClient(const String& LibraryFile, unsigned Port, const String& CaFile)
 {
     using namespace clientlib;
     HMODULE Module = nullptr;
     LoadClientLibrary(LibraryFile, Module);
-    if (!mysql_init || !mysql_real_connect || !mysql_query || !mysql_store_result || !mysql_fetch_row ||
-        !mysql_free_result || !mysql_close)
+    if (!mysql_init || !mysql_options || !mysql_real_connect || !mysql_query || !mysql_store_result ||
+        !mysql_fetch_row || !mysql_free_result || !mysql_close)
         throw std::runtime_error("cannot load the client library " + LibraryFile);
     FHandle = mysql_init(nullptr);
-    if (FHandle && !mysql_real_connect(Handle(FHandle), "127.0.0.1", "root", "", nullptr, Port, nullptr, 0)) {
+    if (FHandle && !CaFile.empty() && !VerifyServer(FHandle, CaFile)) {
+        mysql_close(Handle(FHandle));
+        throw std::runtime_error("the client library cannot verify a server");
+    }
+    if (FHandle && (!mysql_real_connect(Handle(FHandle), "127.0.0.1", "root", "", nullptr, Port, nullptr, 0) ||
+                    (!CaFile.empty() && !Encrypted(FHandle)))) {
         mysql_close(Handle(FHandle)); // the destructor does not run after a throw
         FHandle = nullptr;
     }

@@ -8,8 +8,10 @@
 class TRawClient {
 public:
     // Loads the client library at LibraryFile and logs in as root with an
-    // empty password. Throws std::runtime_error on failure.
-    TRawClient(const String& LibraryFile, unsigned Port);
+    // empty password; with a CaFile, over an encrypted connection whose
+    // server certificate must chain to it and name the host. Throws
+    // std::runtime_error on failure.
+    TRawClient(const String& LibraryFile, unsigned Port, const String& CaFile = {});
     ~TRawClient();
     TRawClient(const TRawClient&) = delete;
     TRawClient& operator=(const TRawClient&) = delete;

@@ -16,7 +16,11 @@
 # to a full catalogue already seeded in DIR; a full run on it lists that database too.
 # Tables are MEMORY tables with one column: a table is then one small file (its .frm), the
 # quickest to make and to list.
+# The server offers encryption with a certificate for 127.0.0.1 from the authority DIR/tls/ca.pem
+# (sandbox-server.sh SANDBOX_TLS); unencrypted logins are accepted too.
 set -euo pipefail
+
+export SANDBOX_TLS=server
 
 readonly HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 readonly SANDBOX="$HERE/../scripts/sandbox-server.sh"

@@ -13,6 +13,7 @@ readonly PACKAGES=(
     libmariadb3 libmariadb-dev mariadb-server-core mariadb-client
     clang libclang-rt-14-dev valgrind python3
     dpkg-dev lintian desktop-file-utils appstream file man-db
+    openssl
 )
 
 installed() {

@@ -14,8 +14,21 @@
 # SANDBOX_SOCKET set at start, the server's local socket is that path instead of DIR/server.sock
 # (the server removes it when it stops).
 #
+# Encryption and plugins, read at every start:
+#   SANDBOX_TLS=server       the server offers TLS with a certificate for 127.0.0.1 and localhost
+#   SANDBOX_TLS=other-host   ... with a certificate for another host name, from the same authority
+#   SANDBOX_REQUIRE_SECURE_TRANSPORT=1   TCP logins must be encrypted (the socket still may not)
+#   SANDBOX_PLUGIN_DIR, SANDBOX_PLUGINS  the server's plugin directory and the plugins it loads
+#                                        at start (e.g. auth_ed25519; see server-plugins.sh)
+# The certificates are made with openssl on the first start with TLS (and again once they near
+# their end, two days later), in DIR/tls: ca.pem (the authority), other-ca.pem (a second
+# authority that signed nothing here), server.pem and server-key.pem, other-host.pem and
+# other-host-key.pem, client.pem and client-key.pem (for an account created REQUIRE X509). No key
+# leaves DIR. The root client of this script trusts ca.pem.
+#
 # DIR holds: data/ (the data directory), server.sock, socket (its path), server.pid,
-# watchdog.pid, error.log, port.
+# watchdog.pid, error.log, port, server.options and client.options (what the server and the root
+# client are given besides the usual), tls/.
 set -euo pipefail
 
 export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
@@ -97,18 +110,81 @@ client() {
     local dir=$1
     shift
     [[ -r $dir/port ]] || die "no server started in $dir"
+    local -a extra=()
+    [[ -r $dir/client.options ]] && mapfile -t extra <"$dir/client.options"
     mariadb --no-defaults --protocol=TCP --host=127.0.0.1 "--port=$(<"$dir/port")" \
-        --user=root --default-character-set=utf8mb4 "$@"
+        --user=root --default-character-set=utf8mb4 "${extra[@]}" "$@"
+}
+
+# Signs a new key's certificate for NAME with the authority AUTHORITY (both in the current
+# directory); EXTENSIONS are the certificate's X.509v3 extensions.
+sign_certificate() {
+    local name=$1 subject=$2 authority=$3 extensions=$4
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$subject" \
+        -keyout "$name-key.pem" -out "$name.csr" 2>/dev/null
+    openssl x509 -req -in "$name.csr" -CA "$authority.pem" -CAkey "$authority-key.pem" \
+        -set_serial "0x$(openssl rand -hex 8)" -days 2 -extfile <(printf '%s\n' "$extensions") \
+        -out "$name.pem" 2>/dev/null
+    rm -f "$name.csr"
+}
+
+new_authority() {
+    local name=$1 subject=$2
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+        -subj "/CN=$subject" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign -keyout "$name-key.pem" -out "$name.pem" 2>/dev/null
+}
+
+# The throwaway authorities and certificates of DIR/tls, made again when they end within an hour
+# (they last two days; a kept DIR, as the benchmarks' is, outlives them).
+make_certificates() {
+    local dir=$1
+    command -v openssl >/dev/null || die "openssl not found: run scripts/install-deps.sh"
+    openssl x509 -checkend 3600 -noout -in "$dir/tls/client.pem" >/dev/null 2>&1 && return
+    rm -rf "$dir/tls"
+    mkdir -p "$dir/tls"
+    (
+        cd "$dir/tls"
+        umask 077
+        new_authority ca "Catalogue test authority"
+        new_authority other-ca "Catalogue other test authority"
+        sign_certificate server 127.0.0.1 ca "subjectAltName=IP:127.0.0.1,DNS:localhost"
+        sign_certificate other-host other-host.invalid ca "subjectAltName=DNS:other-host.invalid"
+        sign_certificate client "catalogue client" ca "extendedKeyUsage=clientAuth"
+    ) || die "making certificates in $dir/tls failed"
+}
+
+# Server options for encryption and plugins from the SANDBOX_* settings; the root client's
+# options go to DIR/client.options.
+extra_server_options() {
+    local dir=$1 tls=${SANDBOX_TLS:-}
+    : >"$dir/client.options"
+    case $tls in
+    "") ;;
+    server | other-host)
+        make_certificates "$dir"
+        printf '%s\n' "--ssl-ca=$dir/tls/ca.pem" "--ssl-cert=$dir/tls/$tls.pem" \
+            "--ssl-key=$dir/tls/$tls-key.pem"
+        echo "--ssl-ca=$dir/tls/ca.pem" >"$dir/client.options"
+        ;;
+    *) die "SANDBOX_TLS must be server or other-host, not $tls" ;;
+    esac
+    if [[ -n ${SANDBOX_REQUIRE_SECURE_TRANSPORT:-} ]]; then echo --require-secure-transport=ON; fi
+    if [[ -n ${SANDBOX_PLUGIN_DIR:-} ]]; then echo "--plugin-dir=$SANDBOX_PLUGIN_DIR"; fi
+    local plugin
+    for plugin in ${SANDBOX_PLUGINS:-}; do echo "--plugin-load-add=$plugin"; done
 }
 
 # Starts mariadbd in its own session, detached from our output so that no caller waits on it.
 launch() {
     local dir=$1 port=$2
-    local -a options
+    local -a options extra
     mapfile -t options < <(server_options "$dir")
+    extra_server_options "$dir" >"$dir/server.options"
+    mapfile -t extra <"$dir/server.options"
     : >"$dir/error.log"
     echo "${SANDBOX_SOCKET:-$dir/server.sock}" >"$dir/socket"
-    setsid mariadbd "${options[@]}" --bind-address=127.0.0.1 "--port=$port" \
+    setsid mariadbd "${options[@]}" "${extra[@]}" --bind-address=127.0.0.1 "--port=$port" \
         "--socket=$(<"$dir/socket")" "--pid-file=$dir/mariadbd.pid" "--log-error=$dir/error.log" \
         </dev/null >>"$dir/error.log" 2>&1 &
     echo $! >"$dir/server.pid"

@@ -1,8 +1,6 @@
 // Logging in to a real server as a person would: an account of their own
 // over TCP, and the local socket through the host name localhost.
 #include "Catalogue.h"
-#include "Subprocess.h"
-#include "BatchOutput.h"
 #include "TestServer.h"
 #include "WindowTestSupport.h"
 
@@ -20,17 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A window whose login prompt answers Login as a user types it.
-std::unique_ptr<TForm1> LoggingInAs(const TLoginDetails& Login)
-{
-    auto W = NewWindow();
-    W->LoginPrompt = [Login](TLoginDetails& Details) {
-        Details = Login;
-        return true;
-    };
-    return W;
-}
-
 Lines Sorted(Lines Names)
 {
     std::sort(Names.begin(), Names.end());
@@ -44,12 +31,7 @@ TEST(LoginOnServer, AnotherAccountListsExactlyItsOwnDatabases)
                    "GRANT SELECT ON `shop`.* TO 'reader'@'127.0.0.1';"
                    "GRANT SELECT ON `back``tick`.* TO 'reader'@'127.0.0.1';"
                    "GRANT SELECT ON `café_日本`.* TO 'reader'@'127.0.0.1';");
-    const TProcessResult Client = RunProcess(
-        {"mariadb", "--no-defaults", "--protocol=TCP", "--host=127.0.0.1", "--port=" + std::to_string(Server.Port()),
-         "--user=reader", "--password=r3ad pw", "--default-character-set=utf8mb4", "--batch", "--skip-column-names",
-         "--execute=SHOW DATABASES;"});
-    ASSERT_EQ(Client.Status, 0);
-    const Lines Theirs = BatchColumn(Client.Output, 0);
+    const Lines Theirs = Server.ClientColumnAs({"--user=reader", "--password=r3ad pw"}, "SHOW DATABASES;");
     // Every account also sees information_schema.
     EXPECT_EQ(Sorted(Theirs), Sorted({"information_schema", kShopDb, kBacktickDb, kUnicodeDb}));
 
@@ -139,11 +121,15 @@ TEST(LoginOnServer, LocalhostReachesAServerOnTheDefaultSocket)
                    "CREATE OR REPLACE USER '" + User + "'@'localhost' IDENTIFIED VIA unix_socket;"
                    "GRANT SELECT ON socket_db.* TO '" + User + "'@'localhost';");
 
-    // Port 1 has no server: the socket is used, not the port.
-    auto W = LoggingInAs({.Host = "localhost", .Port = 1, .User = User, .Password = "", .LastAttemptFailed = false});
+    // Port 1 has no server: the socket is used, not the port. The mode is
+    // the built-in one, which the dialog keeps for localhost.
+    auto W = LoggingInAs({.Host = "localhost", .Port = 1, .User = User, .Password = "", .LastAttemptFailed = false,
+                          .Encryption = mePreferred});
     W->Button1->Click();
     EXPECT_TRUE(W->MySQLConnection1->Connected());
-    EXPECT_EQ(ItemsOf(*W->ListBox1), (Lines{"information_schema", "socket_db"}));
+    const Lines Theirs = Server.ClientColumnAs({"--socket=" + Socket, "--user=" + User}, "SHOW DATABASES;");
+    EXPECT_EQ(Theirs, (Lines{"information_schema", "socket_db"}));
+    EXPECT_EQ(ItemsOf(*W->ListBox1), Theirs);
 }
 
 } // namespace

@@ -34,6 +34,17 @@ inline std::unique_ptr<TForm1> NewWindow(const std::string& Password = "")
     return Window;
 }
 
+// A new window whose login prompt answers Login as a user types it.
+inline std::unique_ptr<TForm1> LoggingInAs(const TLoginDetails& Login)
+{
+    auto Window = NewWindow();
+    Window->LoginPrompt = [Login](TLoginDetails& Details) {
+        Details = Login;
+        return true;
+    };
+    return Window;
+}
+
 inline Lines ItemsOf(const TListBox& List)
 {
     Lines Result;

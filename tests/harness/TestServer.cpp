@@ -3,6 +3,7 @@
 #include "BatchOutput.h"
 #include "Subprocess.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,6 +15,8 @@ namespace {
 // Filled in by the build: see tests/harness/CMakeLists.txt.
 constexpr const char* kScript = CATALOGUE_SANDBOX_SCRIPT;
 constexpr const char* kCatalogueSql = CATALOGUE_SEED_SQL;
+constexpr const char* kPluginScript = CATALOGUE_PLUGIN_SCRIPT;
+constexpr const char* kPluginCache = CATALOGUE_PLUGIN_CACHE;
 
 std::string NewTemporaryDirectory()
 {
@@ -21,6 +24,30 @@ std::string NewTemporaryDirectory()
     if (!mkdtemp(Pattern.data()))
         throw std::runtime_error("cannot create a directory from " + Pattern);
     return Pattern;
+}
+
+// A plugin directory holding the ed25519 server plugin, fetched once per build tree.
+std::string Ed25519PluginDir()
+{
+    TProcessResult Result = RunProcess({"bash", kPluginScript, kPluginCache});
+    if (Result.Status != 0)
+        throw std::runtime_error("server-plugins.sh found no ed25519 plugin");
+    while (!Result.Output.empty() && Result.Output.back() == '\n')
+        Result.Output.pop_back();
+    return Result.Output;
+}
+
+const char* TlsName(TServerTls Tls)
+{
+    switch (Tls) {
+    case TServerTls::OwnCertificate:
+        return "server";
+    case TServerTls::OtherHostCertificate:
+        return "other-host";
+    case TServerTls::None:
+        break;
+    }
+    return "";
 }
 
 } // namespace
@@ -32,11 +59,18 @@ TestServer& TestServer::Shared()
 }
 
 TestServer::TestServer(bool Seed, std::string Socket)
-    : FDirectory(NewTemporaryDirectory()), FSocket(std::move(Socket)), FOwner(getpid())
+    : TestServer(TServerSetup{.Seed = Seed, .Socket = std::move(Socket)})
+{
+}
+
+TestServer::TestServer(TServerSetup Setup)
+    : FDirectory(NewTemporaryDirectory()), FSetup(std::move(Setup)), FOwner(getpid())
 {
     try {
+        if (FSetup.Ed25519)
+            FPluginDir = Ed25519PluginDir();
         Start();
-        if (Seed)
+        if (FSetup.Seed)
             this->Seed(kCatalogueSql);
     } catch (...) {
         Remove();
@@ -73,9 +107,40 @@ void TestServer::Start()
     FPort = ParsePort(Script(Args));
 }
 
+void TestServer::RestartWith(TServerTls Tls)
+{
+    Stop();
+    FSetup.Tls = Tls;
+    Start();
+}
+
+unsigned long long TestServer::GlobalStatus(const std::string& Name) const
+{
+    const std::vector<std::string> Value = ClientColumn("SHOW GLOBAL STATUS LIKE '" + Name + "';", 1);
+    if (Value.size() != 1)
+        throw std::runtime_error("the server has no status counter " + Name);
+    return std::stoull(Value.front());
+}
+
 std::vector<std::string> TestServer::ClientColumn(const std::string& Statement, int Column) const
 {
     return BatchColumn(Script({"sql", FDirectory, Statement}), Column);
+}
+
+std::vector<std::string> TestServer::ClientColumnAs(const std::vector<std::string>& Login,
+                                                    const std::string& Statement, int Column) const
+{
+    std::vector<std::string> Argv{"mariadb", "--no-defaults", "--default-character-set=utf8mb4", "--batch",
+                                  "--skip-column-names"};
+    const bool Socket = std::any_of(Login.begin(), Login.end(), [](const std::string& Option) {
+        return Option.starts_with("--socket=");
+    });
+    if (!Socket)
+        Argv.insert(Argv.end(), {"--protocol=TCP", "--host=" + Host(), "--port=" + std::to_string(FPort)});
+    Argv.insert(Argv.end(), Login.begin(), Login.end());
+    Argv.push_back("--execute=" + Statement);
+    const TProcessResult Result = RunProcess(Argv);
+    return Result.Status == 0 ? BatchColumn(Result.Output, Column) : std::vector<std::string>{};
 }
 
 void TestServer::Execute(const std::string& Sql) const
@@ -97,8 +162,16 @@ std::string TestServer::Script(const std::vector<std::string>& Args) const
     std::vector<std::string> Argv{"bash", kScript};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
     std::vector<std::string> Environment{"SANDBOX_OWNER_PID=" + std::to_string(FOwner)};
-    if (!FSocket.empty())
-        Environment.push_back("SANDBOX_SOCKET=" + FSocket);
+    if (!FSetup.Socket.empty())
+        Environment.push_back("SANDBOX_SOCKET=" + FSetup.Socket);
+    if (FSetup.Tls != TServerTls::None)
+        Environment.push_back(std::string("SANDBOX_TLS=") + TlsName(FSetup.Tls));
+    if (FSetup.RequireSecureTransport)
+        Environment.push_back("SANDBOX_REQUIRE_SECURE_TRANSPORT=1");
+    if (!FPluginDir.empty()) {
+        Environment.push_back("SANDBOX_PLUGIN_DIR=" + FPluginDir);
+        Environment.push_back("SANDBOX_PLUGINS=auth_ed25519");
+    }
     TProcessResult Result = RunProcess(Argv, Environment);
     if (Result.Status != 0)
         throw std::runtime_error("sandbox-server.sh " + Args.at(0) + " failed for " + FDirectory +

@@ -1,13 +1,18 @@
 // Servers that misbehave, with the real client library: a host that accepts
-// and never answers, a server restarted under an open connection, and one
-// that stops while the window browses.
+// and never answers, one that breaks off the encrypted handshake, a server
+// restarted under an open connection, and one that stops while the window
+// browses.
 #include "RealClient.h"
+#include "tests/app/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -18,11 +23,14 @@
 
 namespace {
 
-// A listener on a free loopback port that accepts connections and never
-// sends a byte; it holds them open until it is destroyed.
-class TSilentListener {
+// A listener on a free loopback port that accepts connections and answers
+// each with Answer (by default, never a byte); it holds them open until it
+// is destroyed.
+class TListener {
 public:
-    TSilentListener() : FSocket(socket(AF_INET, SOCK_STREAM, 0))
+    using TAnswer = std::function<void(int Client)>;
+
+    explicit TListener(TAnswer Answer = [](int) {}) : FSocket(socket(AF_INET, SOCK_STREAM, 0)), FAnswer(std::move(Answer))
     {
         sockaddr_in Address{};
         Address.sin_family = AF_INET;
@@ -35,7 +43,7 @@ public:
         FPort = ntohs(Address.sin_port);
         FThread = std::thread([this] { AcceptUntilStopped(); });
     }
-    ~TSilentListener()
+    ~TListener()
     {
         FStop = true;
         FThread.join();
@@ -43,8 +51,8 @@ public:
             close(Client);
         close(FSocket);
     }
-    TSilentListener(const TSilentListener&) = delete;
-    TSilentListener& operator=(const TSilentListener&) = delete;
+    TListener(const TListener&) = delete;
+    TListener& operator=(const TListener&) = delete;
 
     unsigned Port() const { return FPort; }
     int Accepted() const { return FAccepted; }
@@ -59,6 +67,7 @@ private:
                 if (Client >= 0) {
                     FClients.push_back(Client);
                     ++FAccepted;
+                    FAnswer(Client);
                 }
             }
         }
@@ -66,11 +75,97 @@ private:
 
     int FSocket;
     unsigned FPort = 0;
+    TAnswer FAnswer;
     std::thread FThread;
     std::atomic<bool> FStop = false;
     std::atomic<int> FAccepted = 0;
     std::vector<int> FClients; // touched by the thread only, until it is joined
 };
+
+// The bytes a client sent within a second, up to At least bytes in all;
+// fewer when it stops sending.
+std::string Receive(int Client, std::size_t AtLeast)
+{
+    std::string Received;
+    char Buffer[4096];
+    pollfd Ready{Client, POLLIN, 0};
+    while (Received.size() < AtLeast && poll(&Ready, 1, 1000) == 1) {
+        const ssize_t Count = recv(Client, Buffer, sizeof Buffer, 0);
+        if (Count <= 0)
+            break;
+        Received.append(Buffer, static_cast<std::size_t>(Count));
+    }
+    return Received;
+}
+
+void Send(int Client, const std::string& Data)
+{
+    (void)send(Client, Data.data(), Data.size(), MSG_NOSIGNAL);
+}
+
+std::string Bytes(std::initializer_list<int> Values)
+{
+    std::string Result;
+    for (int Value : Values)
+        Result += static_cast<char>(Value);
+    return Result;
+}
+
+// A length of Size bytes, least significant first (MySQL packets) or most
+// significant first (TLS).
+std::string Length(std::size_t Value, int Size, bool MostSignificantFirst)
+{
+    std::string Result;
+    for (int I = 0; I < Size; ++I)
+        Result += static_cast<char>((Value >> (8 * (MostSignificantFirst ? Size - 1 - I : I))) & 0xff);
+    return Result;
+}
+
+// A server greeting (protocol 10) that offers encryption, as packet 0.
+std::string Greeting()
+{
+    const std::string Payload =
+        Bytes({10}) + "5.5.5-10.11.0-handshake" + Bytes({0, 1, 0, 0, 0}) + "abcdefgh" + Bytes({0}) +
+        Bytes({0x0f, 0xaa}) + // 4.1 protocol and authentication, transactions, and SSL
+        Bytes({45, 2, 0}) +   // utf8mb4, autocommit
+        Bytes({0x0a, 0x00}) + // multiple results, authentication plugins
+        Bytes({21}) + std::string(10, '\0') + "ijklmnopqrst" + Bytes({0}) + "mysql_native_password" + Bytes({0});
+    return Length(Payload.size(), 3, false) + Bytes({0}) + Payload;
+}
+
+// The client's SSL request packet and the first TLS record header after it.
+constexpr std::size_t kSslRequestAndHello = 4 + 32 + 5;
+
+void CloseDuringTheHandshake(int Client)
+{
+    Send(Client, Greeting());
+    Receive(Client, kSslRequestAndHello);
+    shutdown(Client, SHUT_RDWR);
+}
+
+// A TLS 1.2 handshake message of Type.
+std::string Handshake(int Type, const std::string& Body)
+{
+    return Bytes({Type}) + Length(Body.size(), 3, true) + Body;
+}
+
+// Answers the client's hello with a server hello and a certificate that is
+// no DER at all.
+void PresentAGarbageCertificate(int Client)
+{
+    Send(Client, Greeting());
+    Receive(Client, kSslRequestAndHello);
+    // TLS 1.2, no session, ECDHE-RSA-AES128-GCM-SHA256, no compression, and
+    // the empty renegotiation_info extension that clients insist on.
+    const std::string Hello =
+        Bytes({3, 3}) + std::string(32, '\x42') + Bytes({0, 0xc0, 0x2f, 0}) + Bytes({0, 5, 0xff, 0x01, 0, 1, 0});
+    const std::string Garbage(300, '\xa5');
+    const std::string Certificates = Length(Garbage.size() + 3, 3, true) + Length(Garbage.size(), 3, true) + Garbage;
+    const std::string Messages = Handshake(2, Hello) + Handshake(11, Certificates) + Handshake(14, "");
+    Send(Client, Bytes({22, 3, 3}) + Length(Messages.size(), 2, true) + Messages);
+    Receive(Client, 1); // the client's alert
+    shutdown(Client, SHUT_RDWR);
+}
 
 double SecondsSince(std::chrono::steady_clock::time_point Start)
 {
@@ -79,7 +174,7 @@ double SecondsSince(std::chrono::steady_clock::time_point Start)
 
 TEST(ServerFaults, AHostThatNeverAnswersFailsWithinTheTimeout)
 {
-    TSilentListener Host;
+    TListener Host;
     auto C = NewConnection(Host.Port());
     C->ServerOption()->DirectConnection()->TimeOut = 1;
 
@@ -88,6 +183,28 @@ TEST(ServerFaults, AHostThatNeverAnswersFailsWithinTheTimeout)
     EXPECT_LT(SecondsSince(Start), 1.0 + 1.0);
     EXPECT_FALSE(C->Connected());
     EXPECT_EQ(Host.Accepted(), 1); // it did get through to the host
+}
+
+TEST(ServerFaults, AnEncryptedHandshakeThatBreaksOffRefusesTheLoginWithAReason)
+{
+    const std::pair<const char*, TListener::TAnswer> Faults[] = {
+        {"closed during the handshake", CloseDuringTheHandshake},
+        {"a certificate that is garbage", PresentAGarbageCertificate},
+    };
+    for (const auto& [Name, Answer] : Faults)
+        for (const TMySQLEncryption Mode : {mePreferred, meRequired, meVerifyServer}) {
+            SCOPED_TRACE(std::string(Name) + ", mode " + std::to_string(Mode));
+            TListener Server(Answer);
+            auto C = NewConnection(Server.Port());
+            TMySQLDirectConnect& Direct = *C->ServerOption()->DirectConnection();
+            Direct.TimeOut = 2;
+            Direct.Encryption = Mode;
+            EXPECT_FALSE(C->Connect());
+            EXPECT_FALSE(C->Connected());
+            // The library's error for a failed encryption, in its words.
+            EXPECT_TRUE(C->ConnectError().starts_with("2026: ")) << C->ConnectError();
+            EXPECT_EQ(Server.Accepted(), 1);
+        }
 }
 
 // The client library reconnects only when asked to (MYSQL_OPT_RECONNECT,
