@@ -43,6 +43,11 @@ EXPECT_SAME_AS_HEADER(mysql_query);
 EXPECT_SAME_AS_HEADER(mysql_store_result);
 EXPECT_SAME_AS_HEADER(mysql_fetch_row);
 EXPECT_SAME_AS_HEADER(mysql_free_result);
+// The width of a result, and the reason a login failed.
+EXPECT_SAME_AS_HEADER(mysql_num_fields);
+EXPECT_SAME_AS_HEADER(mysql_field_count);
+EXPECT_SAME_AS_HEADER(mysql_errno);
+EXPECT_SAME_AS_HEADER(mysql_error);
 
 static_assert(static_cast<int>(clientlib::MYSQL_OPT_CONNECT_TIMEOUT) ==
               static_cast<int>(::MYSQL_OPT_CONNECT_TIMEOUT));
