@@ -66,24 +66,49 @@ TShown Browse(TForm1& W, const std::function<void(TStep)>& Mark)
     return Shown;
 }
 
-// How the window reaches the server. Encrypted connections join this table with a Configure
-// that asks for them; every cut below then runs over them too.
+// One seeded server with encryption for the whole test process, started on first use. Its
+// certificate names 127.0.0.1, which the proxy's address is too, so the client's check of the
+// host name passes through the proxy.
+TestServer& TlsServer()
+{
+    static TestServer Server(TServerSetup{.Tls = TServerTls::OwnCertificate});
+    return Server;
+}
+
+// How the window reaches the server: which server, and what the login asks for. Every cut
+// below runs over each. Slack is how far the end of an exchange may move from one connection
+// to the next: the server's signature in an encrypted handshake (ECDSA, DER-encoded) is not
+// always the same length, so cuts near a boundary keep that far inside it.
 struct TTransport {
     const char* Name;
-    std::function<void(TMySQLDirectConnect&)> Configure;
+    TestServer& (*Server)();
+    std::function<void(TMySQLDirectConnect&, const TestServer&)> Configure;
+    std::size_t Slack;
 
     friend void PrintTo(const TTransport& Transport, std::ostream* Out) { *Out << Transport.Name; }
 };
 
 const TTransport kTransports[] = {
-    {"plain", [](TMySQLDirectConnect&) {}},
+    {"plain", &TestServer::Shared, [](TMySQLDirectConnect&, const TestServer&) {}, 0},
+    {"tls", &TlsServer,
+     [](TMySQLDirectConnect& Direct, const TestServer& Server) {
+         Direct.Encryption = meVerifyServer;
+         Direct.SslCA = Server.CaFile();
+     },
+     8},
 };
+
+// A proxy to Transport's server that passes everything, or cuts or delays as asked.
+TFaultProxy ProxyTo(const TTransport& Transport, std::optional<TCut> Cut = {}, std::optional<TDelay> Delay = {})
+{
+    return TFaultProxy(Transport.Server().Port(), Cut, Delay);
+}
 
 // A window over Proxy, configured for Transport, its prompt accepting the stored login.
 std::unique_ptr<TForm1> WindowThrough(const TFaultProxy& Proxy, const TTransport& Transport)
 {
     auto W = NewWindowOn(Proxy.Port());
-    Transport.Configure(*W->MySQLConnection1->ServerOption()->DirectConnection());
+    Transport.Configure(*W->MySQLConnection1->ServerOption()->DirectConnection(), Transport.Server());
     return W;
 }
 
@@ -99,7 +124,7 @@ const TReference& Reference(const TTransport& Transport)
     auto Found = Done.find(Transport.Name);
     if (Found != Done.end())
         return Found->second;
-    TFaultProxy Proxy(TestServer::Shared().Port());
+    TFaultProxy Proxy = ProxyTo(Transport);
     auto W = WindowThrough(Proxy, Transport);
     TReference R;
     R.Shown = Browse(*W, [&](TStep Step) {
@@ -115,12 +140,13 @@ const TReference& Reference(const TTransport& Transport)
 const TStep kCutSteps[] = {Login, Databases, Tables, Columns, Indexes};
 const char* const kStepNames[] = {"login", "databases", "tables", "columns", "tree_databases", "tree_tables", "indexes"};
 
-// The first, a middle and the last byte of Step's exchange in Direction.
-std::array<std::size_t, 3> CutOffsets(const TMarks& Marks, TStep Step, TDirection Direction)
+// The first, a middle and the last byte of Step's exchange in Direction, the first and the
+// last moved Slack bytes inward (the login's first byte stays: it cannot move).
+std::array<std::size_t, 3> CutOffsets(const TMarks& Marks, TStep Step, TDirection Direction, std::size_t Slack)
 {
     const auto Way = [Direction](const TPassed& P) { return Direction == TDirection::ToServer ? P.ToServer : P.ToClient; };
-    const std::size_t Start = Step == Login ? 0 : Way(Marks[Step - 1]);
-    const std::size_t End = Way(Marks[Step]);
+    const std::size_t Start = Step == Login ? 0 : Way(Marks[Step - 1]) + Slack;
+    const std::size_t End = Way(Marks[Step]) - Slack;
     return {Start, (Start + End) / 2, End - 1};
 }
 
@@ -130,14 +156,14 @@ TEST_P(FaultProxyCuts, ACutRefusesTheLoginOrLeavesEachListUnchanged)
 {
     const auto& [Transport, Step] = GetParam();
     const TReference& Ref = Reference(Transport);
-    ASSERT_EQ(Ref.Shown[Databases], TestServer::Shared().ClientColumn("SHOW DATABASES;"));
+    ASSERT_EQ(Ref.Shown[Databases], Transport.Server().ClientColumn("SHOW DATABASES;"));
     ASSERT_FALSE(Ref.Shown[Indexes].empty());
 
     for (TDirection Direction : {TDirection::ToServer, TDirection::ToClient}) {
-        for (std::size_t Offset : CutOffsets(Ref.Marks, Step, Direction)) {
+        for (std::size_t Offset : CutOffsets(Ref.Marks, Step, Direction, Transport.Slack)) {
             SCOPED_TRACE((Direction == TDirection::ToServer ? "to server, " : "to client, ") +
                          std::to_string(Offset) + " bytes");
-            TFaultProxy Proxy(TestServer::Shared().Port(), TCut{Direction, Offset});
+            TFaultProxy Proxy = ProxyTo(Transport, TCut{Direction, Offset});
             auto W = WindowThrough(Proxy, Transport);
             const TShown Shown = Browse(*W, [](TStep) {});
             // Every step before the cut shows what it always shows; the cut one and every
@@ -161,7 +187,7 @@ class FaultProxyDelays : public testing::TestWithParam<TTransport> {};
 TEST_P(FaultProxyDelays, BytesInSmallSlowPiecesStillGiveEveryListComplete)
 {
     const TReference& Ref = Reference(GetParam());
-    TFaultProxy Proxy(TestServer::Shared().Port(), std::nullopt, TDelay{7, 1});
+    TFaultProxy Proxy = ProxyTo(GetParam(), std::nullopt, TDelay{7, 1});
     auto W = WindowThrough(Proxy, GetParam());
     EXPECT_EQ(Browse(*W, [](TStep) {}), Ref.Shown);
     EXPECT_TRUE(W->MySQLConnection1->Connected());
