@@ -163,15 +163,20 @@ void TForm1::FormCreate(TObject* /*Sender*/)
     FItemCount = 0;
 }
 
+TLoginDetails TForm1::NextLoginDetails() const
+{
+    const TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
+    return {.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
+            .LastAttemptFailed = FLastAttemptFailed, .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
+            .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
+            .FailureReason = FLastAttemptFailed ? MySQLConnection1->ConnectError() : String()};
+}
+
 bool TForm1::ConnectIfNeeded()
 {
     if (!MySQLConnection1->Connected()) {
         TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
-        TLoginDetails Login{.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName,
-                            .Password = {}, .LastAttemptFailed = FLastAttemptFailed,
-                            .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
-                            .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
-                            .FailureReason = FLastAttemptFailed ? MySQLConnection1->ConnectError() : String()};
+        TLoginDetails Login = NextLoginDetails();
         if (!LoginPrompt || !LoginPrompt(Login))
             return false;
         Direct.Host = std::move(Login.Host);

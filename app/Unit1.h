@@ -52,6 +52,9 @@ public:
     // connect; false skips the attempt. Shows the login dialog over this
     // window unless replaced (tests need no dialog).
     TLoginPrompt LoginPrompt = [this](TLoginDetails& Details) { return ShowLoginDialog(Widget(), Details); };
+    // What the next login prompt is given: the connection's settings, an
+    // empty password, and whether and why the last attempt failed.
+    TLoginDetails NextLoginDetails() const;
 
     std::int32_t ItemCount() const { return FItemCount; }
 

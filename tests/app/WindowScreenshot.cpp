@@ -52,10 +52,7 @@ bool Save(QWidget& Widget, const char* File)
 
 bool DrawLoginDialog(TForm1& W, const char* File)
 {
-    const TMySQLDirectConnect& Direct = *W.MySQLConnection1->ServerOption()->DirectConnection();
-    TLoginDialog Dialog({.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
-                         .LastAttemptFailed = false},
-                        W.Widget());
+    TLoginDialog Dialog(W.NextLoginDetails(), W.Widget());
     Dialog.show();
     Dialog.activateWindow();
     return Save(Dialog, File);
