@@ -285,9 +285,10 @@ TEST_P(ProtocolTool, GoesAwayWithItsObject)
 
 TEST_P(ProtocolTool, DoesNotOutliveAProcessThatDies)
 {
-    const std::string Said = SaidByAChildThatDies([this] {
+    const TTool& Param = GetParam();
+    const std::string Said = SaidByAChildThatDies([&Param] {
         unsigned Port = 0;
-        auto Tool = GetParam().Start(Port);
+        auto Tool = Param.Start(Port);
         return std::to_string(Port);
     });
     ASSERT_FALSE(Said.empty());
