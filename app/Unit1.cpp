@@ -55,7 +55,7 @@ const TDBTreeItem* ItemOf(const TTreeNode* Node)
     return Node ? static_cast<const TDBTreeItem*>(Node->Data()) : nullptr;
 }
 
-std::optional<String> Quoted(const std::optional<String>& Name)
+std::optional<String> AsIdentifier(const std::optional<String>& Name)
 {
     return Name ? std::optional(QuotedIdentifier(*Name)) : std::nullopt;
 }
@@ -129,7 +129,7 @@ void TForm1::AddCopyActionsToViews()
             String Text;
             return SelectedText(*List, Text) ? std::optional(Text) : std::nullopt;
         };
-        AddCopyActions(*List->View(), Name, [Name] { return Quoted(Name()); });
+        AddCopyActions(*List->View(), Name, [Name] { return AsIdentifier(Name()); });
     }
     TTreeView* Tree = TreeView1;
     AddCopyActions(
