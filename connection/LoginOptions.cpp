@@ -1,5 +1,7 @@
 #include "connection/LoginOptions.h"
 
+#include "connection/Reasons.h"
+
 namespace {
 
 // The settings that choose each mode, per family. MariaDB's Connector/C has
@@ -58,11 +60,6 @@ TEncryptionPlan Refused(String Reason)
 }
 
 } // namespace
-
-String Quoted(std::string_view Text)
-{
-    return "\u201C" + String(Text) + "\u201D";
-}
 
 TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck)
 {

@@ -28,6 +28,3 @@ struct TEncryptionPlan {
     String Reason;
 };
 TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck);
-
-// Text between curly quotes, as a reason names a file or a mode.
-String Quoted(std::string_view Text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "connection/NameDetails.h"
+#include "mysql/ClientTypes.h"
 #include "platform/Classes.h"
 #include "platform/Properties.h"
 
@@ -126,7 +127,7 @@ private:
     };
     void List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details = nullptr);
 
-    void* FClientHandle = nullptr;
+    clientlib::MYSQL* FClientHandle = nullptr;
     std::unique_ptr<TMySQLServerOption> FServerOption = std::make_unique<TMySQLServerOption>();
     bool FConnected = false;
     String FConnectError;

@@ -1,0 +1,123 @@
+// Loading the client library and logging in.
+#include "connection/MySQLConnection.h"
+
+#include "connection/LoginOptions.h"
+#include "connection/Reasons.h"
+#include "mysql/mysql.h"
+#include "platform/Loader.h"
+
+namespace {
+
+constexpr char kPathDelimiter = '/';
+
+int SetOption(clientlib::MYSQL* H, const TLoginOption& Call)
+{
+    using namespace clientlib;
+    const auto Number = static_cast<mysql_option>(Call.Option->Number);
+    switch (Call.Option->Kind) {
+    case TClientOptionKind::UInt:
+        return mysql_options(H, Number, &Call.Value);
+    case TClientOptionKind::Bool: {
+        const my_bool On = Call.Value != 0;
+        return mysql_options(H, Number, &On);
+    }
+    case TClientOptionKind::Text:
+        return mysql_options(H, Number, Call.Text.c_str());
+    }
+    return 1;
+}
+
+// True when the session on H is encrypted.
+bool Encrypted(clientlib::MYSQL* H)
+{
+    const char* Cipher = clientlib::mysql_get_ssl_cipher ? clientlib::mysql_get_ssl_cipher(H) : nullptr;
+    return Cipher && *Cipher;
+}
+
+} // namespace
+
+String TMySQLConnection::LibraryFile(const String& LibraryName) const
+{
+    String Path = LibraryPath;
+    if (Path.empty() || Path.back() != kPathDelimiter)
+        Path += kPathDelimiter;
+    return Path + LibraryName;
+}
+
+bool TMySQLConnection::Connect()
+{
+    if (FConnected)
+        return true;
+
+    FConnectError.clear();
+    const TMySQLDirectConnect& Direct = *ServerOption()->DirectConnection();
+    const String File = LibraryFile(Direct.LibraryName);
+    if (ConnectionType == myDirectConnection) {
+        HMODULE Module = nullptr;
+        if (LoadClientLibrary(File, Module) == clsNotFound)
+            return Refuse(NotLoadedReason(File));
+    }
+    // The embedded mode loads nothing and logs in through whatever client
+    // library is bound already.
+    FConnected = LogIn(Direct, File);
+    return FConnected;
+}
+
+bool TMySQLConnection::Refuse(String Reason)
+{
+    FConnectError = std::move(Reason);
+    return false;
+}
+
+bool TMySQLConnection::RefuseWithLibraryReason(const String& Password, const String& Otherwise)
+{
+    String Reason = LibraryReason(FClientHandle, Password);
+    return Refuse(Reason.empty() ? Otherwise : std::move(Reason));
+}
+
+bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& File)
+{
+    using namespace clientlib;
+    if (!mysql_init)
+        return Refuse(MissingEntryReason(File, "mysql_init"));
+    // A mode the library cannot honour is refused before anything is sent.
+    const TEncryptionPlan Plan = PlanEncryption(Direct, ClientLibFamily, mysql_get_ssl_cipher != nullptr);
+    if (!Plan.Reason.empty())
+        return Refuse(Plan.Reason);
+    // A handle left by a failed attempt is closed before a new one is taken.
+    if (FClientHandle && mysql_close)
+        mysql_close(FClientHandle);
+    FClientHandle = mysql_init(nullptr);
+    if (!FClientHandle)
+        return Refuse("The client library gave no client handle.");
+    if (!mysql_options)
+        return Refuse(MissingEntryReason(File, "mysql_options"));
+
+    std::uint32_t TimeOut = Direct.TimeOut;
+    if (mysql_options(FClientHandle, MYSQL_OPT_CONNECT_TIMEOUT, &TimeOut) != 0)
+        return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason("MYSQL_OPT_CONNECT_TIMEOUT"));
+    for (const TLoginOption& Call : Plan.Calls)
+        if (SetOption(FClientHandle, Call) != 0)
+            return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason(Call.Option->Name));
+    if (!mysql_real_connect)
+        return Refuse(MissingEntryReason(File, "mysql_real_connect"));
+    // Empty settings go as empty texts, never as null.
+    if (!mysql_real_connect(FClientHandle, Direct.Host.c_str(), Direct.UserName.c_str(),
+                            Direct.UserPassword.c_str(), nullptr, Direct.Port, nullptr, 0))
+        return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
+    if (Plan.Must && !Encrypted(FClientHandle))
+        return CloseUnencrypted(Direct.Encryption);
+    return true;
+}
+
+// A client library may log in unencrypted where the mode forbids it; the
+// session is closed before any statement is sent on it.
+bool TMySQLConnection::CloseUnencrypted(TMySQLEncryption Mode)
+{
+    if (clientlib::mysql_close)
+        clientlib::mysql_close(FClientHandle);
+    FClientHandle = nullptr;
+    return Refuse("The server did not encrypt the connection, which encryption " + Quoted(EncryptionModeName(Mode)) +
+                  " asks for; it was closed before anything was sent.");
+}
+

@@ -1,0 +1,40 @@
+#include "connection/Reasons.h"
+
+#include "mysql/mysql.h"
+
+String Quoted(std::string_view Text)
+{
+    return "\u201C" + String(Text) + "\u201D";
+}
+
+String NotLoadedReason(const String& File)
+{
+    if (!ClientLibFileFound)
+        return "The client library " + Quoted(File) + " was not found.";
+    return "The client library " + Quoted(File) + " could not be loaded.";
+}
+
+String MissingEntryReason(const String& File, const char* Entry)
+{
+    if (!ClientLibHandle) // the embedded mode, with no library loaded before
+        return "No client library is loaded: the embedded-server mode loads none.";
+    return "The client library " + Quoted(File) + " has no " + Entry + ", which logging in needs.";
+}
+
+String OptionRefusedReason(std::string_view Option)
+{
+    return "The client library refused the setting " + String(Option) + ".";
+}
+
+String LibraryReason(clientlib::MYSQL* Handle, const String& Password)
+{
+    using namespace clientlib;
+    const unsigned Number = mysql_errno ? mysql_errno(Handle) : 0;
+    const char* Message = mysql_error ? mysql_error(Handle) : nullptr;
+    if (Number == 0 && (!Message || !*Message))
+        return {};
+    String Text = Message ? Message : "";
+    for (std::size_t At; !Password.empty() && (At = Text.find(Password)) != String::npos;)
+        Text.replace(At, Password.size(), "***");
+    return std::to_string(Number) + ": " + Text;
+}
