@@ -23,6 +23,8 @@ int SetOption(clientlib::MYSQL* H, const TLoginOption& Call)
     }
     case TClientOptionKind::Text:
         return mysql_options(H, Number, Call.Text.c_str());
+    case TClientOptionKind::Callback:
+        return mysql_options(H, Number, Call.Function);
     }
     return 1;
 }

@@ -13,6 +13,7 @@ struct TLoginOption {
     const TClientOption* Option;
     unsigned Value = 0; // UInt and Bool kinds
     String Text;        // Text kind
+    const void* Function = nullptr; // Callback kind
 };
 
 // What a login with a library of Family does for Direct's encryption

@@ -19,6 +19,7 @@ enum class TClientOptionKind : std::uint8_t {
     UInt, // unsigned int
     Bool, // my_bool
     Text, // NUL-terminated text
+    Callback, // the argument is itself a function pointer
 };
 
 struct TClientOption {

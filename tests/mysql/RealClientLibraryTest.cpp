@@ -39,6 +39,8 @@ TEST_F(BindingTest, RealClientLibraryBindsEveryCalledEntryPoint)
             const void* Value = &Number;
             if (Option.Kind == TClientOptionKind::Text)
                 Value = "x.pem";
+            if (Option.Kind == TClientOptionKind::Callback)
+                Value = nullptr; // no function: the library waits as it would by itself
             EXPECT_EQ(mysql_options(Client, static_cast<mysql_option>(Option.Number), Value), 0) << Option.Name;
         }
     }
