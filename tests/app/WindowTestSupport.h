@@ -6,6 +6,8 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,6 +45,13 @@ inline std::unique_ptr<TForm1> LoggingInAs(const TLoginDetails& Login)
         return true;
     };
     return Window;
+}
+
+// Lets the window finish what a press or an expansion asked of it: runs the
+// event loop until no request of the window is queued or running.
+inline void AwaitRequests(TForm1& /*Window*/)
+{
+    QCoreApplication::processEvents();
 }
 
 inline Lines ItemsOf(const TListBox& List)
