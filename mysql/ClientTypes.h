@@ -13,6 +13,7 @@ struct MYSQL_FIELD;  // the description of one column
 struct MYSQL_ROWS;   // a row in a stored result
 
 using my_bool = char;
+using my_socket = int;
 using my_ulonglong = unsigned long long;
 using MYSQL_ROW = char**;  // one row: a pointer per field, null for SQL NULL
 using MYSQL_ROW_OFFSET = MYSQL_ROWS*;

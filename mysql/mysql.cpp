@@ -2,6 +2,8 @@
 
 #include "mysql/LibraryLoader.h"
 
+#include <mutex>
+
 HMODULE ClientLibHandle = nullptr;
 TClientLibStatus ClientLibStatus = clsNotLoaded;
 TClientLibFamily ClientLibFamily = clfUnknown;
@@ -19,6 +21,12 @@ namespace {
 const char* const DefaultFileName = "libmysql.dll";
 
 TLibraryLoader Loader = PlatformLibraryLoader;
+
+// Loads and unloads come from whichever thread logs in first.
+std::mutex BindingLock;
+
+// Whether this thread has set up its own state in the loaded library.
+thread_local bool ThreadUsesLibrary = false;
 
 // Stores the library's export named Name in Slot, null included. A miss
 // makes the whole load incomplete, but the pass goes on.
@@ -66,6 +74,7 @@ void SetClientLibLoader(const TLibraryLoader& NewLoader)
 
 TClientLibStatus LoadClientLibrary(const String& Path, HMODULE& Handle)
 {
+    std::lock_guard Lock(BindingLock);
     if (ClientLibHandle) {
         Handle = ClientLibHandle;
         return ClientLibStatus = clsReady;
@@ -80,12 +89,36 @@ TClientLibStatus LoadClientLibrary(const String& Path, HMODULE& Handle)
     ClientLibStatus = clsReady;
     BindEntryPoints();
     ClientLibFamily = LoadedFamily();
+    // The library sets up its process-wide state once, before any thread
+    // makes a call of its own.
+    if (clientlib::mysql_server_init)
+        clientlib::mysql_server_init(0, nullptr, nullptr);
     return ClientLibStatus;
+}
+
+void UseClientLibOnThisThread()
+{
+    if (ThreadUsesLibrary || !clientlib::mysql_thread_init)
+        return;
+    clientlib::mysql_thread_init();
+    ThreadUsesLibrary = true;
+}
+
+void ReleaseClientLibOnThisThread()
+{
+    if (!ThreadUsesLibrary)
+        return;
+    if (clientlib::mysql_thread_end)
+        clientlib::mysql_thread_end();
+    ThreadUsesLibrary = false;
 }
 
 void FreeClientLibrary()
 {
+    std::lock_guard Lock(BindingLock);
     if (ClientLibHandle) {
+        if (clientlib::mysql_server_end)
+            clientlib::mysql_server_end();
         Loader.Free(ClientLibHandle);
         // The addresses died with the library: a null slot is an unbound one.
 #define CLIENT_ENTRY(Ret, Name, Params) clientlib::Name = nullptr;

@@ -4,7 +4,9 @@
 //
 // Callers call through the slots, e.g. clientlib::mysql_init(nullptr), and
 // only when the slot is non-null; a null slot means that entry point is not
-// bound. The state is process-wide, used from the one GUI thread only.
+// bound. The state is process-wide. Loading and unloading take a lock, so
+// any thread may load; the slots are written by the one load that binds
+// them, before any thread calls through them.
 //
 // After the list, the binding looks for the entry points of
 // OptionalEntryPoints.inc and for one export of each family it knows
@@ -41,17 +43,25 @@ extern TClientLibFamily ClientLibFamily;
 // refused.
 extern bool ClientLibFileFound;
 
-// Loads the library at Path ("libmysql.dll" when empty) and binds every
-// entry point. Handle is written when the result is clsReady or
+// Loads the library at Path ("libmysql.dll" when empty), binds every entry
+// point and lets the library set up its state for the process. Handle is written when the result is clsReady or
 // clsEntryMissing and left as it was on clsNotFound. Once a library is
 // loaded, every later call returns clsReady and its handle, and looks at
 // nothing else.
 TClientLibStatus LoadClientLibrary(const String& Path, HMODULE& Handle);
 
-// Releases the loaded library, if any, clears every slot and resets the
-// state to clsNotLoaded. The program does not call this itself: it runs at
+// Lets the library release its state for the process, then releases the
+// library, if any, clears every slot and resets the state to clsNotLoaded. The program does not call this itself: it runs at
 // process exit, after main has returned.
 void FreeClientLibrary();
+
+// A thread that ends before the program does calls this once the library is
+// loaded (mysql_init does as much for a thread that calls it), and
+// ReleaseClientLibOnThisThread before it ends, so that the library keeps no
+// state of a thread that is gone. Both do nothing where the library has no
+// such entry points, or when called again.
+void UseClientLibOnThisThread();
+void ReleaseClientLibOnThisThread();
 
 // One slot per entry point, typed after its prototype: the pointer type is
 // clientlib::T<name>, the slot clientlib::<name>. All null at start.

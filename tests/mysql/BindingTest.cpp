@@ -43,7 +43,9 @@ const std::vector<std::string> EntryPointNames{
 
 const std::vector<std::string> LookedUpNames = [] {
     std::vector<std::string> Names = EntryPointNames;
-    Names.insert(Names.end(), {"mysql_get_ssl_cipher", "mariadb_get_infov", "mysql_real_connect_nonblocking"});
+    Names.insert(Names.end(), {"mysql_get_ssl_cipher", "mysql_get_socket", "mysql_server_init", "mysql_server_end",
+                               "mysql_thread_init", "mysql_thread_end", "mariadb_get_infov",
+                               "mysql_real_connect_nonblocking"});
     return Names;
 }();
 

@@ -30,7 +30,7 @@ extern const TLibraryLoader RecordingLoader;
 
 // The client library's 57 names in binding order.
 extern const std::vector<std::string> EntryPointNames;
-// Every name a load looks up: the 57, then the optional entry point and
+// Every name a load looks up: the 57, then the optional entry points and
 // each family's marker.
 extern const std::vector<std::string> LookedUpNames;
 // The value of every slot, in binding order.
