@@ -2,6 +2,8 @@
 // rows of its result.
 #include "connection/MySQLConnection.h"
 
+#include "connection/Reasons.h"
+#include "connection/RequestRunner.h"
 #include "mysql/mysql.h"
 
 #include <unordered_map>
@@ -34,20 +36,27 @@ enum : unsigned { kIndexNonUnique = 1, kIndexKeyName, kIndexSeq, kIndexColumnNam
 
 void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details)
 {
+    FListError = {};
+    if (!List)
+        return;
+    if (!FClientHandle)
+        return Fail({0, "Not connected."});
     using namespace clientlib;
-    if (!List || !FClientHandle || !mysql_query || !mysql_store_result)
-        return;
+    if (!mysql_query || !mysql_store_result)
+        return Fail({0, "The client library has no mysql_query or mysql_store_result, which listing needs."});
     if (mysql_query(FClientHandle, Statement.c_str()) != 0)
-        return;
+        return FailWithLibraryReason("The server refused the statement.");
     // A stored result is complete or null: a server that stops or garbles
     // its answer gives no result, so the list gets every name or none.
     MYSQL_RES* Result = mysql_store_result(FClientHandle);
     if (!Result)
-        return;
+        return FailWithLibraryReason("The server sent no result.");
     // Whatever a server sends, a row is never read past its last column.
     const unsigned Width = ResultWidth(FClientHandle, Result);
     const bool ReadDetails = Details && Width >= Details->Width;
-    if (mysql_fetch_row && Column < Width) {
+    if (!mysql_fetch_row) {
+        Fail({0, "The client library has no mysql_fetch_row, which listing needs."});
+    } else if (Column < Width) {
         TUpdateGuard Batch(*List);
         while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
             const char* Field = Row[Column];
@@ -55,36 +64,35 @@ void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* 
             if (ReadDetails)
                 Details->Read(Row);
         }
+    } else {
+        Fail({0, "The server's answer has " + std::to_string(Width) + " column" + (Width == 1 ? "" : "s") +
+                     "; the names are in column " + std::to_string(Column + 1) + "."});
     }
     if (mysql_free_result)
         mysql_free_result(Result);
 }
 
-void TMySQLConnection::ListDatabases(TStrings* List)
+void TMySQLConnection::Fail(TFailure Failure)
 {
-    this->List("SHOW DATABASES;", 0, List);
+    FListError = std::move(Failure);
 }
 
-void TMySQLConnection::ListTables(const String& Database, TStrings* List)
+// The library's words for the failed call, or Otherwise. A failure of the
+// connection itself ends the session, which is then closed.
+void TMySQLConnection::FailWithLibraryReason(const String& Otherwise)
 {
-    this->List(ShowTablesStatement(Database), 0, List);
+    const unsigned Number = clientlib::mysql_errno ? clientlib::mysql_errno(FClientHandle) : 0;
+    String Reason = LibraryReason(FClientHandle, {});
+    Fail({Number, Reason.empty() ? Otherwise : std::move(Reason)});
+    if (EndsTheSession(Number))
+        CloseSession();
 }
 
-void TMySQLConnection::ListColumns(const String& Database, const String& Table, TStrings* List)
-{
-    this->List(ShowColumnsStatement(Database, Table), 0, List);
-}
-
-void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List)
-{
-    this->List(ShowIndexStatement(Database, Table), 2, List);
-}
-
-void TMySQLConnection::ListColumns(const String& Database, const String& Table, TStrings* List,
-                                   std::vector<TColumnDetails>* Details)
+void TMySQLConnection::ColumnsOf(const String& Database, const String& Table, TStrings* List,
+                                 std::vector<TColumnDetails>* Details)
 {
     if (!Details)
-        return ListColumns(Database, Table, List);
+        return this->List(ShowColumnsStatement(Database, Table), 0, List);
     const TRowReader Reader{kColumnExtra + 1, [Details](const char* const* Row) {
                                 Details->push_back({FieldOf(Row, kColumnType), FieldOf(Row, kColumnNull),
                                                     FieldOf(Row, kColumnKey), FieldOf(Row, kColumnDefault),
@@ -93,11 +101,11 @@ void TMySQLConnection::ListColumns(const String& Database, const String& Table, 
     this->List(ShowColumnsStatement(Database, Table), 0, List, &Reader);
 }
 
-void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List,
-                                   std::vector<TIndexDetails>* Details)
+void TMySQLConnection::IndexesOf(const String& Database, const String& Table, TStrings* List,
+                                 std::vector<TIndexDetails>* Details)
 {
     if (!Details)
-        return ListIndexes(Database, Table, List);
+        return this->List(ShowIndexStatement(Database, Table), kIndexKeyName, List);
     const std::size_t First = Details->size();
     const int FirstName = List ? List->Count() : 0;
     const TRowReader Reader{kIndexColumnName + 1, [Details](const char* const* Row) {
@@ -112,6 +120,73 @@ void TMySQLConnection::ListIndexes(const String& Database, const String& Table, 
         ++Columns[List->Get(FirstName + I)];
     for (int I = 0; I < Read; ++I)
         (*Details)[First + std::size_t(I)].Columns = Columns[List->Get(FirstName + I)];
+}
+
+void TMySQLConnection::ListDatabases(TStrings* List)
+{
+    std::lock_guard Session(FSessionLock);
+    this->List("SHOW DATABASES;", 0, List);
+}
+
+void TMySQLConnection::ListTables(const String& Database, TStrings* List)
+{
+    std::lock_guard Session(FSessionLock);
+    this->List(ShowTablesStatement(Database), 0, List);
+}
+
+void TMySQLConnection::ListColumns(const String& Database, const String& Table, TStrings* List)
+{
+    ListColumns(Database, Table, List, nullptr);
+}
+
+void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List)
+{
+    ListIndexes(Database, Table, List, nullptr);
+}
+
+void TMySQLConnection::ListColumns(const String& Database, const String& Table, TStrings* List,
+                                   std::vector<TColumnDetails>* Details)
+{
+    std::lock_guard Session(FSessionLock);
+    ColumnsOf(Database, Table, List, Details);
+}
+
+void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List,
+                                   std::vector<TIndexDetails>* Details)
+{
+    std::lock_guard Session(FSessionLock);
+    IndexesOf(Database, Table, List, Details);
+}
+
+TFailure TMySQLConnection::ListError() const
+{
+    std::lock_guard Session(FSessionLock);
+    return FListError;
+}
+
+void TMySQLConnection::ListLocked(const TListingRequest& Request, TListingResult& Result)
+{
+    TStringList Names;
+    Result.Columns.clear();
+    Result.Indexes.clear();
+    auto* Columns = Request.Details ? &Result.Columns : nullptr;
+    auto* Indexes = Request.Details ? &Result.Indexes : nullptr;
+    switch (Request.Kind) {
+    case TListingKind::Databases:
+        List("SHOW DATABASES;", 0, &Names);
+        break;
+    case TListingKind::Tables:
+        List(ShowTablesStatement(Request.Database), 0, &Names);
+        break;
+    case TListingKind::Columns:
+        ColumnsOf(Request.Database, Request.Table, &Names, Columns);
+        break;
+    case TListingKind::Indexes:
+        IndexesOf(Request.Database, Request.Table, &Names, Indexes);
+        break;
+    }
+    Result.Names = Names.Extract();
+    Result.Failure = FListError;
 }
 
 String QuotedIdentifier(const String& Name)

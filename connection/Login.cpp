@@ -1,6 +1,7 @@
 // Loading the client library and logging in.
 #include "connection/MySQLConnection.h"
 
+#include "connection/Interruption.h"
 #include "connection/LoginOptions.h"
 #include "connection/Reasons.h"
 #include "mysql/mysql.h"
@@ -38,7 +39,7 @@ bool Encrypted(clientlib::MYSQL* H)
 
 } // namespace
 
-String TMySQLConnection::LibraryFile(const String& LibraryName) const
+String TMySQLConnection::LibraryFile(const String& LibraryPath, const String& LibraryName) const
 {
     String Path = LibraryPath;
     if (Path.empty() || Path.back() != kPathDelimiter)
@@ -46,15 +47,43 @@ String TMySQLConnection::LibraryFile(const String& LibraryName) const
     return Path + LibraryName;
 }
 
+TLoginSettings TMySQLConnection::LoginSettings() const
+{
+    const TMySQLDirectConnect& Direct = *ServerOption()->DirectConnection();
+    auto Copy = std::make_shared<TMySQLDirectConnect>();
+    Copy->Assign(&Direct);
+    Copy->TimeOut = Direct.TimeOut;
+    return {ConnectionType, LibraryPath, std::move(Copy)};
+}
+
 bool TMySQLConnection::Connect()
+{
+    if (FConnected)
+        return true;
+    return Connect(LoginSettings());
+}
+
+bool TMySQLConnection::Connect(const TLoginSettings& Settings)
+{
+    std::lock_guard Session(FSessionLock);
+    return ConnectLocked(Settings);
+}
+
+String TMySQLConnection::ConnectError() const
+{
+    std::lock_guard Session(FSessionLock);
+    return FConnectError;
+}
+
+bool TMySQLConnection::ConnectLocked(const TLoginSettings& Settings)
 {
     if (FConnected)
         return true;
 
     FConnectError.clear();
-    const TMySQLDirectConnect& Direct = *ServerOption()->DirectConnection();
-    const String File = LibraryFile(Direct.LibraryName);
-    if (ConnectionType == myDirectConnection) {
+    const TMySQLDirectConnect& Direct = *Settings.Direct;
+    const String File = LibraryFile(Settings.LibraryPath, Direct.LibraryName);
+    if (Settings.ConnectionType == myDirectConnection) {
         HMODULE Module = nullptr;
         if (LoadClientLibrary(File, Module) == clsNotFound)
             return Refuse(NotLoadedReason(File));
@@ -63,6 +92,20 @@ bool TMySQLConnection::Connect()
     // library is bound already.
     FConnected = LogIn(Direct, File);
     return FConnected;
+}
+
+void TMySQLConnection::Disconnect()
+{
+    std::lock_guard Session(FSessionLock);
+    CloseSession();
+}
+
+void TMySQLConnection::CloseSession()
+{
+    if (FClientHandle && clientlib::mysql_close)
+        clientlib::mysql_close(FClientHandle);
+    FClientHandle = nullptr;
+    FConnected = false;
 }
 
 bool TMySQLConnection::Refuse(String Reason)
@@ -98,9 +141,11 @@ bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& Fi
     std::uint32_t TimeOut = Direct.TimeOut;
     if (mysql_options(FClientHandle, MYSQL_OPT_CONNECT_TIMEOUT, &TimeOut) != 0)
         return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason("MYSQL_OPT_CONNECT_TIMEOUT"));
-    for (const TLoginOption& Call : Plan.Calls)
-        if (SetOption(FClientHandle, Call) != 0)
-            return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason(Call.Option->Name));
+    const bool Interruptible = CurrentInterruption() != nullptr;
+    for (const std::vector<TLoginOption>& Calls : {PlanWaiting(Direct, ClientLibFamily, Interruptible), Plan.Calls})
+        for (const TLoginOption& Call : Calls)
+            if (SetOption(FClientHandle, Call) != 0)
+                return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason(Call.Option->Name));
     if (!mysql_real_connect)
         return Refuse(MissingEntryReason(File, "mysql_real_connect"));
     // Empty settings go as empty texts, never as null.
@@ -109,6 +154,10 @@ bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& Fi
         return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
     if (Plan.Must && !Encrypted(FClientHandle))
         return CloseUnencrypted(Direct.Encryption);
+    // From now on a request waits on this socket, also where the library
+    // waits without telling (an encrypted session).
+    if (TInterruption* Request = CurrentInterruption(); Request && mysql_get_socket)
+        Request->Watch(mysql_get_socket(FClientHandle));
     return true;
 }
 

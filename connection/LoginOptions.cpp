@@ -1,5 +1,6 @@
 #include "connection/LoginOptions.h"
 
+#include "connection/Interruption.h"
 #include "connection/Reasons.h"
 
 namespace {
@@ -92,4 +93,16 @@ TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFami
         if (Mode != meOff && !(Direct.*Setting.File).empty())
             Plan.Calls.push_back({FindClientOption(Family, Setting.Option), 0, Direct.*Setting.File});
     return Plan;
+}
+
+std::vector<TLoginOption> PlanWaiting(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool Interruptible)
+{
+    std::vector<TLoginOption> Calls;
+    if (Direct.ReadTimeOut > 0)
+        for (std::string_view Name : {"MYSQL_OPT_READ_TIMEOUT", "MYSQL_OPT_WRITE_TIMEOUT"})
+            if (const TClientOption* Option = FindClientOption(Family, Name))
+                Calls.push_back({Option, Direct.ReadTimeOut, {}});
+    if (const TClientOption* Wait = FindClientOption(Family, "MARIADB_OPT_IO_WAIT"); Wait && Interruptible)
+        Calls.push_back({Wait, 0, {}, reinterpret_cast<const void*>(&ClientLibraryWait)});
+    return Calls;
 }

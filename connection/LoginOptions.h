@@ -29,3 +29,11 @@ struct TEncryptionPlan {
     String Reason;
 };
 TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck);
+
+// The mysql_options calls that make a session fail once the server has sent
+// or taken nothing for Direct's ReadTimeOut, and, for a login that a request
+// runs (Interruptible), let the library's waits on its socket be ended from
+// another thread (Interruption.h). Made after the connect timeout, before
+// the encryption settings; none with the default settings, and none for a
+// library of unknown family, whose option numbers are not known.
+std::vector<TLoginOption> PlanWaiting(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool Interruptible);

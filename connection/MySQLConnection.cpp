@@ -1,6 +1,6 @@
 #include "connection/MySQLConnection.h"
 
-#include "mysql/mysql.h"
+#include "connection/RequestRunner.h"
 #include "platform/Loader.h"
 
 namespace {
@@ -13,9 +13,19 @@ TMySQLConnection::TMySQLConnection(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMySQLConnection::~TMySQLConnection()
 {
-    if (FClientHandle) {
-        if (clientlib::mysql_close)
-            clientlib::mysql_close(FClientHandle);
+    // A running request is abandoned first; its session is closed with the
+    // rest, before the pause.
+    const bool WasRunning = FRunner && FRunner->Stop();
+    std::lock_guard Session(FSessionLock);
+    if (FClientHandle || WasRunning) {
+        CloseSession();
         Sleep(kClosePauseMs);
     }
+}
+
+TRequestRunner& TMySQLConnection::Requests()
+{
+    if (!FRunner)
+        FRunner = std::make_unique<TRequestRunner>(*this);
+    return *FRunner;
 }

@@ -6,9 +6,11 @@
 #include "platform/Classes.h"
 #include "platform/Properties.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 enum TMySQLversion : std::uint8_t { mySQLver323, mySQLver40, mySQLver41, mySQLver50 };
@@ -27,12 +29,17 @@ public:
     String Host = "127.0.0.1";
     std::uint32_t Port = 3306;
     std::uint32_t TimeOut = 30; // connect timeout, seconds
+    // How long a request waits for the server to send or take anything
+    // before it fails, seconds; 0 leaves it to the client library (which
+    // waits for ever).
+    std::uint32_t ReadTimeOut = 0;
     TMySQLEncryption Encryption = meOff;
     String SslCA;   // CA certificate file; empty: the system's trusted authorities
     String SslCert; // client certificate file
     String SslKey;  // client key file
 
-    // Copies everything but TimeOut from a TMySQLDirectConnect.
+    // Copies everything but TimeOut (the connect timeout) from a
+    // TMySQLDirectConnect.
     void Assign(const TPersistent* Source) override;
     std::string_view ClassName() const override { return "TMySQLDirectConnect"; }
     TPropTable Published() const override;
@@ -70,10 +77,36 @@ private:
     std::unique_ptr<TMyEmbeddedServer> FEmbeddedServer = std::make_unique<TMyEmbeddedServer>();
 };
 
+// Why a listing failed: the client library's error number (0 where it gave
+// none) and its "<errno>: <message>", or the program's own words. An empty
+// Reason: it did not fail.
+struct TFailure {
+    unsigned Number = 0;
+    String Reason;
+};
+
+// What a login needs, copied from a component's settings at one moment, so
+// that a login on another thread never reads settings that their owner may
+// be changing meanwhile.
+struct TLoginSettings {
+    TmyConnectionType ConnectionType = myDirectConnection;
+    String LibraryPath;
+    std::shared_ptr<const TMySQLDirectConnect> Direct;
+};
+
+class TRequestRunner;
+struct TListingRequest;
+struct TListingResult;
+
+// The client handle and what belongs to it (the session) are used by one
+// thread at a time: every operation below holds the component's session
+// lock while it uses them. The settings are the owner's, read and written
+// on its thread only.
 class TMySQLConnection : public TComponent {
 public:
     explicit TMySQLConnection(TComponent* AOwner);
-    // Closes the client handle, if one is held, and pauses 500 ms.
+    // Ends its requests, closes the client handle, if one is held, and
+    // pauses 500 ms.
     ~TMySQLConnection() override;
 
     TmyConnectionType ConnectionType = myDirectConnection;
@@ -82,21 +115,31 @@ public:
 
     TMySQLServerOption* ServerOption() const { return FServerOption.get(); }
     void SetServerOption(const TPersistent* Value) { FServerOption->Assign(Value); }
+    // True from a successful login until the session ends: a listing that
+    // failed because the connection is gone, a cancelled request, or
+    // Disconnect.
     bool Connected() const { return FConnected; }
     // Why the last Connect failed, in the client library's words
     // ("<errno>: <message>") or the program's own; empty after a successful
     // Connect and before any.
-    const String& ConnectError() const { return FConnectError; }
+    String ConnectError() const;
 
     // Loads the client library, obtains a client handle, sets the connect
-    // timeout and logs in. True on a successful login; once connected it
-    // does nothing more and stays connected.
+    // timeout and logs in. True on a successful login; while connected it
+    // does nothing more. Once the session has ended it logs in again.
     bool Connect();
+    // The same with Settings in place of the component's own.
+    bool Connect(const TLoginSettings& Settings);
+    // A copy of what a login needs from the settings as they are now.
+    TLoginSettings LoginSettings() const;
+    // Closes the client handle, if one is held; no longer connected.
+    void Disconnect();
 
     // Each listing sends one statement and appends one name per row of the
     // result to List, in the server's order. It appends all of them or none:
     // a failure, or a result without the listing's column, leaves List as it
-    // was. List is never cleared.
+    // was. List is never cleared. A failure that ends the session (the
+    // connection is gone, or no longer in step) closes the client handle.
     void ListDatabases(TStrings* List);
     void ListTables(const String& Database, TStrings* List);
     void ListColumns(const String& Database, const String& Table, TStrings* List);
@@ -108,13 +151,23 @@ public:
                      std::vector<TColumnDetails>* Details);
     void ListIndexes(const String& Database, const String& Table, TStrings* List,
                      std::vector<TIndexDetails>* Details);
+    // Why the last listing failed; an empty Reason after one that did not.
+    TFailure ListError() const;
+
+    // The component's requests, which run on a thread of its own, so that
+    // the caller never waits on the network (RequestRunner.h).
+    TRequestRunner& Requests();
 
     std::string_view ClassName() const override { return "TMySQLConnection"; }
     TPropTable Published() const override;
 
 private:
-    String LibraryFile(const String& LibraryName) const;
+    friend class TRequestRunner;
+
+    String LibraryFile(const String& LibraryPath, const String& LibraryName) const;
+    bool ConnectLocked(const TLoginSettings& Settings);
     bool LogIn(const TMySQLDirectConnect& Direct, const String& File);
+    void CloseSession();
     // Each keeps the reason in FConnectError and returns false.
     bool Refuse(String Reason);
     bool RefuseWithLibraryReason(const String& Password, const String& Otherwise);
@@ -126,11 +179,21 @@ private:
         std::function<void(const char* const* Row)> Read;
     };
     void List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details = nullptr);
+    void ColumnsOf(const String& Database, const String& Table, TStrings* List, std::vector<TColumnDetails>* Details);
+    void IndexesOf(const String& Database, const String& Table, TStrings* List, std::vector<TIndexDetails>* Details);
+    // Each keeps the failure in FListError.
+    void Fail(TFailure Failure);
+    void FailWithLibraryReason(const String& Otherwise);
+    // Lists what Request asks into Result, with the session lock held.
+    void ListLocked(const TListingRequest& Request, TListingResult& Result);
 
+    mutable std::mutex FSessionLock;
     clientlib::MYSQL* FClientHandle = nullptr;
     std::unique_ptr<TMySQLServerOption> FServerOption = std::make_unique<TMySQLServerOption>();
-    bool FConnected = false;
+    std::atomic<bool> FConnected = false;
     String FConnectError;
+    TFailure FListError;
+    std::unique_ptr<TRequestRunner> FRunner;
 };
 
 // The host name that a client library takes for its local socket; the

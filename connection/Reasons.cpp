@@ -2,6 +2,9 @@
 
 #include "mysql/mysql.h"
 
+#include <algorithm>
+#include <iterator>
+
 String Quoted(std::string_view Text)
 {
     return "\u201C" + String(Text) + "\u201D";
@@ -37,4 +40,15 @@ String LibraryReason(clientlib::MYSQL* Handle, const String& Password)
     for (std::size_t At; !Password.empty() && (At = Text.find(Password)) != String::npos;)
         Text.replace(At, Password.size(), "***");
     return std::to_string(Number) + ": " + Text;
+}
+
+bool EndsTheSession(unsigned ErrorNumber)
+{
+    // ER_SERVER_SHUTDOWN, ER_ABORTING_CONNECTION, ER_NET_READ_ERROR and its
+    // neighbours, ER_NEW_ABORTING_CONNECTION, MariaDB's ER_CONNECTION_KILLED
+    // and MySQL's ER_CLIENT_INTERACTION_TIMEOUT.
+    constexpr unsigned kServerEnds[] = {1053, 1152, 1158, 1159, 1160, 1161, 1184, 1927, 4031};
+    if (ErrorNumber >= 2000 && ErrorNumber < 3000)
+        return true;
+    return std::find(std::begin(kServerEnds), std::end(kServerEnds), ErrorNumber) != std::end(kServerEnds);
 }

@@ -20,3 +20,10 @@ String OptionRefusedReason(std::string_view Option);
 // "<errno>: <message>", without Password wherever the message repeats it;
 // empty when the library gives none.
 String LibraryReason(clientlib::MYSQL* Handle, const String& Password);
+
+// Whether a failure numbered ErrorNumber means that the session is over:
+// the client library could not finish the exchange (its own errors, from
+// 2000: the connection is gone, timed out, or no longer in step), or the
+// server said it is ending the connection (shut down, killed, idle too
+// long). A statement the server refused leaves the session as it was.
+bool EndsTheSession(unsigned ErrorNumber);

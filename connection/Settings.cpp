@@ -21,6 +21,7 @@ void TMySQLDirectConnect::Assign(const TPersistent* Source)
     UserPassword = From->UserPassword;
     Host = From->Host;
     Port = From->Port;
+    ReadTimeOut = From->ReadTimeOut;
     Encryption = From->Encryption;
     SslCA = From->SslCA;
     SslCert = From->SslCert;
@@ -37,6 +38,7 @@ TPropTable TMySQLDirectConnect::Published() const
         props::Text<&Self::Host>("Host"),
         props::UInt32<&Self::Port>("Port"),
         props::UInt32<&Self::TimeOut>("TimeOut"),
+        props::UInt32<&Self::ReadTimeOut>("ReadTimeOut", TStoredRule::WhenNotDefault, 0),
         props::Enum<&Self::Encryption>("Encryption", kEncryptionNames, TStoredRule::WhenNotDefault, meOff),
         props::Text<&Self::SslCA>("SslCA"),
         props::Text<&Self::SslCert>("SslCert"),

@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include <algorithm>
+#include <iterator>
 
 void TPersistent::Assign(const TPersistent* Source)
 {
@@ -62,6 +63,21 @@ void TStrings::EndUpdate()
 {
     if (FUpdateCount > 0 && --FUpdateCount == 0)
         SetUpdateState(false);
+}
+
+void TStrings::AddStrings(std::vector<String>&& Strings)
+{
+    TUpdateGuard Batch(*this);
+    for (String& S : Strings)
+        Add(std::move(S));
+}
+
+void TStringList::AddStrings(std::vector<String>&& Strings)
+{
+    if (FItems.empty())
+        FItems = std::move(Strings);
+    else
+        FItems.insert(FItems.end(), std::make_move_iterator(Strings.begin()), std::make_move_iterator(Strings.end()));
 }
 
 int TStringList::Add(String S)

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Names, settings and messages are 8-bit byte strings; no conversion is ever
@@ -88,6 +89,8 @@ public:
     virtual const String& Get(int Index) const = 0;
     // Appends S as the last item and returns its index.
     virtual int Add(String S) = 0;
+    // Appends every string of Strings, in order, as one batch.
+    virtual void AddStrings(std::vector<String>&& Strings);
     virtual void Clear() = 0;
 
     void BeginUpdate();
@@ -121,8 +124,11 @@ public:
     int Count() const override { return static_cast<int>(FItems.size()); }
     const String& Get(int Index) const override { return FItems.at(Index); }
     int Add(String S) override;
+    void AddStrings(std::vector<String>&& Strings) override;
     void Clear() override { FItems.clear(); }
     const std::vector<String>& Items() const { return FItems; }
+    // Hands the strings over and leaves the list empty.
+    std::vector<String> Extract() { return std::exchange(FItems, {}); }
 
 private:
     std::vector<String> FItems;
