@@ -6,9 +6,12 @@ namespace {
 
 // Every character decoded from UTF-8, whole or a malformed sequence's
 // replacement, takes at most 4 bytes. So this many bytes decode to more
-// than DrawnNameLength characters, and the last, which the prefix may cut,
-// is not among the first DrawnNameLength.
-constexpr std::size_t PrefixBytes = 4 * (DrawnNameLength + 2);
+// than Length characters, and the last, which the prefix may cut, is not
+// among the first Length.
+std::size_t PrefixBytes(qsizetype Length)
+{
+    return 4 * (static_cast<std::size_t>(Length) + 2);
+}
 
 // Where the first Count characters of Text end (a surrogate pair is one
 // character); -1 when Text has no more than Count.
@@ -24,11 +27,16 @@ qsizetype EndOfCharacters(const QString& Text, qsizetype Count)
 
 QString DisplayName(const String& Bytes)
 {
-    if (Bytes.size() <= static_cast<std::size_t>(DrawnNameLength))
+    return DisplayCut(Bytes, DrawnNameLength);
+}
+
+QString DisplayCut(const String& Bytes, qsizetype Length)
+{
+    if (Bytes.size() <= static_cast<std::size_t>(Length))
         return DisplayText(Bytes); // no more characters than bytes
-    const std::size_t Decoded = std::min(Bytes.size(), PrefixBytes);
+    const std::size_t Decoded = std::min(Bytes.size(), PrefixBytes(Length));
     QString Text = QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Decoded));
-    const qsizetype End = EndOfCharacters(Text, DrawnNameLength);
+    const qsizetype End = EndOfCharacters(Text, Length);
     if (End < 0)
         return Text; // short enough, so the prefix was the whole name
     Text.truncate(End);

@@ -21,3 +21,5 @@ inline constexpr qsizetype DrawnNameLength = 256;
 // characters shows its first DrawnNameLength and an ellipsis. Only a
 // bounded prefix of the bytes is decoded, so any length draws quickly.
 QString DisplayName(const String& Bytes);
+// The same cut at Length characters, for longer texts that may hold names.
+QString DisplayCut(const String& Bytes, qsizetype Length);

@@ -31,6 +31,7 @@ public:
     int Count() const override { return FModel.Count(); }
     const String& Get(int Index) const override { return FModel.Get(Index); }
     int Add(String S) override { return FModel.Add(std::move(S)); }
+    void AddStrings(std::vector<String>&& Strings) override { FModel.Append(std::move(Strings)); }
     void Clear() override { FModel.Clear(); }
 
 protected:

@@ -3,6 +3,8 @@
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemHint.h"
 
+#include <iterator>
+
 int TListModel::rowCount(const QModelIndex& Parent) const
 {
     return Parent.isValid() ? 0 : FShown;
@@ -23,6 +25,16 @@ int TListModel::Add(String Item)
     if (!FBatching)
         AnnounceNew();
     return Count() - 1;
+}
+
+void TListModel::Append(std::vector<String>&& Items)
+{
+    if (FItems.empty())
+        FItems = std::move(Items);
+    else
+        FItems.insert(FItems.end(), std::make_move_iterator(Items.begin()), std::make_move_iterator(Items.end()));
+    if (!FBatching)
+        AnnounceNew();
 }
 
 void TListModel::Clear()

@@ -20,6 +20,8 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     const String& Get(int Index) const { return FItems.at(Index); }
     int Add(String Item);
+    // Appends Items as one insertion; an empty model takes them over whole.
+    void Append(std::vector<String>&& Items);
     void Clear();
     void SetBatching(bool Batching);
 

@@ -8,6 +8,8 @@ QModelIndex TTreeModel::index(int Row, int Column, const QModelIndex& Parent) co
     if (Column != 0 || Parent.column() > 0)
         return {};
     const TTreeNode& P = NodeOrRoot(Parent);
+    if (P.FLoading && Row == P.Shown())
+        return createIndex(Row, 0, reinterpret_cast<quintptr>(&P) | 1u);
     if (Row < 0 || Row >= P.Shown())
         return {};
     return createIndex(Row, 0, P.FChildren->Nodes[static_cast<std::size_t>(Row)]);
@@ -15,13 +17,18 @@ QModelIndex TTreeModel::index(int Row, int Column, const QModelIndex& Parent) co
 
 QModelIndex TTreeModel::parent(const QModelIndex& Index) const
 {
+    if (Index.isValid() && Index.model() == this && IsLoadingRow(Index))
+        return IndexOf(LoadingNodeOf(Index));
     const TTreeNode* Node = NodeAt(Index);
     return Node ? IndexOf(*Node->FParent) : QModelIndex();
 }
 
 int TTreeModel::rowCount(const QModelIndex& Parent) const
 {
-    return Parent.column() > 0 ? 0 : NodeOrRoot(Parent).Shown();
+    if (Parent.column() > 0)
+        return 0;
+    const TTreeNode& Node = NodeOrRoot(Parent);
+    return Node.Shown() + (Node.FLoading ? 1 : 0);
 }
 
 int TTreeModel::columnCount(const QModelIndex&) const
@@ -34,11 +41,13 @@ bool TTreeModel::hasChildren(const QModelIndex& Parent) const
     if (Parent.column() > 0)
         return false;
     const TTreeNode& Node = NodeOrRoot(Parent);
-    return Node.Shown() > 0 || Node.FHasChildren;
+    return Node.Shown() > 0 || Node.FHasChildren || Node.FLoading;
 }
 
 QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
 {
+    if (Index.isValid() && Index.model() == this && IsLoadingRow(Index))
+        return Role == Qt::DisplayRole ? QVariant(QStringLiteral("Loading\u2026")) : QVariant();
     const TTreeNode* Node = NodeAt(Index);
     if (Node && IsHintRole(Role))
         return Hint ? HintData(Hint(*Node), Role) : QVariant();
@@ -47,9 +56,16 @@ QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
     return DisplayName(Node->Text());
 }
 
+Qt::ItemFlags TTreeModel::flags(const QModelIndex& Index) const
+{
+    if (Index.isValid() && Index.model() == this && IsLoadingRow(Index))
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return QAbstractItemModel::flags(Index);
+}
+
 TTreeNode* TTreeModel::NodeAt(const QModelIndex& Index) const
 {
-    if (!Index.isValid() || Index.model() != this)
+    if (!Index.isValid() || Index.model() != this || IsLoadingRow(Index))
         return nullptr;
     return static_cast<TTreeNode*>(Index.internalPointer());
 }
@@ -68,6 +84,25 @@ void TTreeModel::AnnounceChildren(TTreeNode& Parent)
     beginInsertRows(IndexOf(Parent), Parent.Shown(), Parent.Count() - 1);
     Parent.FChildren->Shown = Parent.Count();
     endInsertRows();
+}
+
+void TTreeModel::SetLoading(TTreeNode& Node, bool Loading)
+{
+    const QModelIndex Parent = IndexOf(Node);
+    if (!Parent.isValid()) { // not shown yet: nothing to announce
+        Node.FLoading = Loading;
+        return;
+    }
+    const int Row = Node.Shown();
+    if (Loading)
+        beginInsertRows(Parent, Row, Row);
+    else
+        beginRemoveRows(Parent, Row, Row);
+    Node.FLoading = Loading;
+    if (Loading)
+        endInsertRows();
+    else
+        endRemoveRows();
 }
 
 void TTreeModel::NodeChanged(const TTreeNode& Node)

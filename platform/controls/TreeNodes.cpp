@@ -53,6 +53,12 @@ void TTreeNode::SetHasChildren(bool Value)
     Owner().Model().NodeChanged(*this);
 }
 
+void TTreeNode::SetLoading(bool Value)
+{
+    if (FLoading != Value)
+        Owner().Model().SetLoading(*this, Value);
+}
+
 void TTreeNode::Expand()
 {
     Owner().Owner().SetExpanded(*this, true);

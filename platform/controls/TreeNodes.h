@@ -36,6 +36,11 @@ public:
     bool HasChildren() const { return FHasChildren; }
     void SetHasChildren(bool Value);
 
+    // While its children are on their way, a node shows one more row after
+    // them, "Loading…", which stands for no node and cannot be selected.
+    bool Loading() const { return FLoading; }
+    void SetLoading(bool Value);
+
     bool Expanded() const { return FExpanded; }
     // Open or close the node as the user would; opening fires OnExpanding.
     // A node added in a batch that is still open cannot be opened yet.
@@ -66,6 +71,7 @@ private:
     int FIndex;
     bool FHasChildren = false;
     bool FExpanded = false;
+    bool FLoading = false;
 };
 
 class TTreeNodes {
