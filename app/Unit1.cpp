@@ -2,7 +2,6 @@
 
 #include "app/CopyActions.h"
 #include "connection/NameDetails.h"
-#include "platform/controls/BusyCursor.h"
 
 #include <QListView>
 #include <QTreeView>
@@ -91,14 +90,14 @@ String HintOf(const String& Name, const TIndexDetails& Details)
 
 // One hint per name, or none when the details do not match the names.
 template <class TDetails>
-std::vector<String> HintsOf(const TStrings& Names, const std::vector<TDetails>& Details)
+std::vector<String> HintsOf(const std::vector<String>& Names, const std::vector<TDetails>& Details)
 {
     std::vector<String> Hints;
-    if (Details.size() != std::size_t(Names.Count()))
+    if (Details.size() != Names.size())
         return Hints;
     Hints.reserve(Details.size());
     for (std::size_t I = 0; I < Details.size(); ++I)
-        Hints.push_back(HintOf(Names.Get(int(I)), Details[I]));
+        Hints.push_back(HintOf(Names[I], Details[I]));
     return Hints;
 }
 
@@ -120,6 +119,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     });
     TreeView1->SetNodeHint([this](const TTreeNode& Node) { return NodeHint(Node); });
     AddCopyActionsToViews();
+    FRequests = std::make_unique<TWindowRequests>(
+        *Widget(), *MySQLConnection1,
+        std::vector<QWidget*>{Button1->Widget(), Button2->Widget(), Button3->Widget(), Button4->Widget()});
 }
 
 void TForm1::AddCopyActionsToViews()
@@ -149,6 +151,9 @@ String TForm1::NodeHint(const TTreeNode& Node) const
 
 TForm1::~TForm1()
 {
+    // No request's end is heard from now on; the connection, destroyed with
+    // the window's components, abandons what still runs.
+    FRequests.reset();
     // The nodes go before the items they point to, and no view asks for a
     // hint once the hints are gone.
     ClearTree();
@@ -169,149 +174,189 @@ TLoginDetails TForm1::NextLoginDetails() const
     return {.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
             .LastAttemptFailed = FLastAttemptFailed, .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
             .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
-            .FailureReason = FLastAttemptFailed ? MySQLConnection1->ConnectError() : String()};
+            .FailureReason = FLastAttemptFailed ? FLastFailure : String()};
 }
 
-bool TForm1::ConnectIfNeeded()
+// Asks for the login when none of this run can be used: before the first,
+// and after one that failed. A session that was lost is reopened by the
+// request itself, with the settings of this run.
+bool TForm1::ReadyToRequest()
 {
-    if (!MySQLConnection1->Connected()) {
-        TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
-        TLoginDetails Login = NextLoginDetails();
-        if (!LoginPrompt || !LoginPrompt(Login))
-            return false;
-        Direct.Host = std::move(Login.Host);
-        Direct.Port = Login.Port;
-        Direct.UserName = std::move(Login.User);
-        Direct.UserPassword = std::move(Login.Password);
-        Direct.Encryption = Login.Encryption;
-        Direct.SslCA = std::move(Login.CaFile);
-        Direct.SslCert = std::move(Login.CertFile);
-        Direct.SslKey = std::move(Login.KeyFile);
-        TBusyCursor Busy;
-        MySQLConnection1->Connect();
-        FLastAttemptFailed = !MySQLConnection1->Connected();
-    }
-    return MySQLConnection1->Connected();
+    if (MySQLConnection1->Connected() || (FLoggedIn && !FLastAttemptFailed))
+        return true;
+    return PromptForLogin();
+}
+
+// The login dialog; OK puts what was accepted into the connection's
+// settings, Cancel changes nothing.
+bool TForm1::PromptForLogin()
+{
+    TLoginDetails Login = NextLoginDetails();
+    if (!LoginPrompt || !LoginPrompt(Login))
+        return false;
+    TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
+    Direct.Host = std::move(Login.Host);
+    Direct.Port = Login.Port;
+    Direct.UserName = std::move(Login.User);
+    Direct.UserPassword = std::move(Login.Password);
+    Direct.Encryption = Login.Encryption;
+    Direct.SslCA = std::move(Login.CaFile);
+    Direct.SslCert = std::move(Login.CertFile);
+    Direct.SslKey = std::move(Login.KeyFile);
+    return true;
+}
+
+// Starts Request. When a session of this run was lost and cannot be opened
+// again, the login dialog opens with the reason, as before a first login,
+// and OK sends the request once more.
+void TForm1::Request(TListingRequest Request, TWindowRequests::TFinished Done)
+{
+    FRequests->Start(Request, [this, Request, Done = std::move(Done)](TListingResult& Result) mutable {
+        if (Result.Outcome == TRequestOutcome::LoginFailed) {
+            FLastAttemptFailed = true;
+            FLastFailure = Result.Failure.Reason;
+            if (FLoggedIn && PromptForLogin())
+                return this->Request(std::move(Request), std::move(Done));
+        } else if (Result.LoggedIn) {
+            FLoggedIn = true;
+            FLastAttemptFailed = false;
+        }
+        Done(Result);
+    });
 }
 
 // "list database": appends every database to ListBox1, which only grows.
 void TForm1::Button1Click(TObject* /*Sender*/)
 {
-    if (!ConnectIfNeeded())
+    if (!ReadyToRequest())
         return;
-    TBusyCursor Busy;
-    MySQLConnection1->ListDatabases(&ListBox1->Items());
+    Request(TListingRequest::Databases(), [this](TListingResult& Result) {
+        if (Result.Outcome == TRequestOutcome::Listed)
+            ListBox1->Items().AddStrings(std::move(Result.Names));
+    });
 }
 
-// "list tables": the tables of the database selected in ListBox1.
+// "list tables": the tables of the database selected in ListBox1. The list
+// changes once they have arrived: a failure empties it, a cancel leaves it.
 void TForm1::Button2Click(TObject* /*Sender*/)
 {
     String Database;
     if (!SelectedText(*ListBox1, Database))
         return;
-    ListBox2->Clear();
-    TBusyCursor Busy;
-    MySQLConnection1->ListTables(Database, &ListBox2->Items());
+    Request(TListingRequest::Tables(Database), [this](TListingResult& Result) {
+        if (Result.Outcome == TRequestOutcome::Cancelled)
+            return;
+        ListBox2->Clear();
+        ListBox2->Items().AddStrings(std::move(Result.Names));
+    });
 }
 
 // "list fields": the columns of the table selected in ListBox2, in the
-// database selected in ListBox1 at this moment.
+// database selected in ListBox1 at the press.
 void TForm1::Button3Click(TObject* /*Sender*/)
 {
     String Database, Table;
     if (!SelectedText(*ListBox1, Database) || !SelectedText(*ListBox2, Table))
         return;
-    ListBox3->Clear();
-    FFieldHints.clear();
-    TBusyCursor Busy;
-    std::vector<TColumnDetails> Details;
-    MySQLConnection1->ListColumns(Database, Table, &ListBox3->Items(), &Details);
-    FFieldHints = HintsOf(ListBox3->Items(), Details);
+    Request(TListingRequest::Columns(Database, Table), [this](TListingResult& Result) {
+        if (Result.Outcome == TRequestOutcome::Cancelled)
+            return;
+        ListBox3->Clear();
+        FFieldHints = HintsOf(Result.Names, Result.Columns);
+        ListBox3->Items().AddStrings(std::move(Result.Names));
+    });
 }
 
 // "Build Tree": a fresh top level of databases; lower levels come on
-// expansion.
+// expansion. The old tree goes at once.
 void TForm1::Button4Click(TObject* /*Sender*/)
 {
     ClearTree();
-    if (!ConnectIfNeeded())
+    if (!ReadyToRequest())
         return;
-    TStringList Names;
-    {
-        TBusyCursor Busy;
-        MySQLConnection1->ListDatabases(&Names);
-    }
-    AddNodes(nullptr, Names, ikDatabase, 0);
+    Request(TListingRequest::Databases(), [this, Generation = FTreeGeneration](TListingResult& Result) {
+        if (Result.Outcome == TRequestOutcome::Listed && Generation == FTreeGeneration)
+            AddNodes(nullptr, std::move(Result.Names), ikDatabase, 0);
+    });
 }
 
 // Fetches a node's children on its first expansion only; every later
-// expansion opens it with what it has.
+// expansion opens it with what it has. While they are on their way the node
+// shows "Loading…".
 void TForm1::TreeView1Expanding(TObject* /*Sender*/, TTreeNode* Node, bool& /*AllowExpansion*/)
 {
     auto* Item = static_cast<TDBTreeItem*>(Node ? Node->Data() : nullptr);
-    if (!Item || Item->Loaded)
+    if (!Item || Item->Loaded || Node->Loading())
         return;
-    const std::int32_t ParentId = Item->Id;
-    TStringList Names;
-    std::vector<String> Hints;
-    const TDBTreeItemKind Kind = ListChildren(*Node, *Item, Names, Hints);
-    AddNodes(Node, Names, Kind, ParentId, Hints);
-    Item->Loaded = true;
+    TListingRequest Listing;
+    const std::optional<TDBTreeItemKind> Kind = ChildrenRequest(*Node, *Item, Listing);
+    if (!Kind) {
+        if (Item->Kind == ikTable)
+            AddNodes(Node, {"fields", "index"}, ikGroup, Item->Id);
+        Item->Loaded = true;
+        return;
+    }
+    Node->SetLoading(true);
+    Request(std::move(Listing), [this, Node, Item, Kind = *Kind, Generation = FTreeGeneration](TListingResult& Result) {
+        if (Generation == FTreeGeneration)
+            ChildrenArrived(*Node, *Item, Kind, Result);
+    });
 }
 
-// Lists the children of Node into Names, with the hints of columns and
-// indexes, and returns their kind; Names stays empty where a kind has no
-// children.
-TDBTreeItemKind TForm1::ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names,
-                                     std::vector<String>& Hints)
+// What the server is asked for Node's children, and their kind; none where
+// a node's children need no request (a table's two groups) or it has none.
+std::optional<TDBTreeItemKind> TForm1::ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
+                                                      TListingRequest& Request) const
 {
-    TBusyCursor Busy;
-    switch (Item.Kind) {
-    case ikDatabase:
-        MySQLConnection1->ListTables(Item.Name, &Names);
+    if (Item.Kind == ikDatabase) {
+        Request = TListingRequest::Tables(Item.Name);
         return ikTable;
-    case ikTable:
-        Names.Add("fields");
-        Names.Add("index");
-        return ikGroup;
-    case ikGroup: {
-        const TDBTreeItem* Table = ItemOf(Node.Parent());
-        const TDBTreeItem* Database = Table ? ItemOf(Node.Parent()->Parent()) : nullptr;
-        if (!Database)
-            break;
-        if (Item.Name == "fields") {
-            std::vector<TColumnDetails> Details;
-            MySQLConnection1->ListColumns(Database->Name, Table->Name, &Names, &Details);
-            Hints = HintsOf(Names, Details);
-            return ikColumn;
-        }
-        if (Item.Name == "index") {
-            std::vector<TIndexDetails> Details;
-            MySQLConnection1->ListIndexes(Database->Name, Table->Name, &Names, &Details);
-            Hints = HintsOf(Names, Details);
-            return ikIndex;
-        }
-        break;
     }
-    case ikColumn:
-    case ikIndex:
-        break;
+    if (Item.Kind != ikGroup)
+        return std::nullopt;
+    const TDBTreeItem* Table = ItemOf(Node.Parent());
+    const TDBTreeItem* Database = Table ? ItemOf(Node.Parent()->Parent()) : nullptr;
+    if (!Database)
+        return std::nullopt;
+    if (Item.Name == "fields") {
+        Request = TListingRequest::Columns(Database->Name, Table->Name);
+        return ikColumn;
     }
-    return Item.Kind; // nothing was listed
+    if (Item.Name == "index") {
+        Request = TListingRequest::Indexes(Database->Name, Table->Name);
+        return ikIndex;
+    }
+    return std::nullopt;
 }
 
-void TForm1::AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
+// A listing for Node has ended. Its children are added, and the node counts
+// as loaded, also when the listing failed; when nothing was asked of the
+// server after all (cancelled, or no login), it closes and asks again when
+// next opened.
+void TForm1::ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result)
+{
+    Node.SetLoading(false);
+    if (Result.Outcome == TRequestOutcome::Cancelled || Result.Outcome == TRequestOutcome::LoginFailed) {
+        Node.Collapse();
+        return;
+    }
+    const std::vector<String> Hints = Kind == ikColumn ? HintsOf(Result.Names, Result.Columns)
+                                                       : HintsOf(Result.Names, Result.Indexes);
+    AddNodes(&Node, std::move(Result.Names), Kind, Item.Id, Hints);
+    Item.Loaded = true;
+}
+
+void TForm1::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
                       const std::vector<String>& Hints)
 {
     const bool HasChildren = Kind != ikColumn && Kind != ikIndex;
     TTreeNodes& Nodes = TreeView1->Items();
     Nodes.BeginUpdate();
-    const bool Hinted = Hints.size() == Names.Items().size();
-    for (std::size_t I = 0; I < Names.Items().size(); ++I) {
-        const String& Name = Names.Items()[I];
+    const bool Hinted = Hints.size() == Names.size();
+    for (std::size_t I = 0; I < Names.size(); ++I) {
         // Wraps like the 32-bit counter it is, never overflows.
         FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
-        FItems.push_back(TDBTreeItem{Kind, Name, ParentId, FItemCount, false});
+        FItems.push_back(TDBTreeItem{Kind, std::move(Names[I]), ParentId, FItemCount, false});
         TDBTreeItem& Item = FItems.back();
         // The node shows the item's Name, which lives as long as the node.
         TTreeNode* Node = Nodes.AddChildObjectSharingText(Parent, Item.Name, &Item);
@@ -325,6 +370,7 @@ void TForm1::AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKi
 
 void TForm1::ClearTree()
 {
+    ++FTreeGeneration;
     if (TreeView1)
         TreeView1->Items().Clear();
     FNodeHints.clear();

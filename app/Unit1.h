@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/LoginDialog.h"
+#include "app/WindowRequests.h"
 #include "connection/MySQLConnection.h"
 #include "platform/controls/Button.h"
 #include "platform/controls/Form.h"
@@ -11,6 +12,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -58,19 +61,35 @@ public:
 
     std::int32_t ItemCount() const { return FItemCount; }
 
+    // The requests that the buttons and the tree send, and the status line.
+    TWindowRequests& Requests() { return *FRequests; }
+    // True while a request is under way.
+    bool Busy() const { return FRequests->Busy(); }
+
 private:
-    bool ConnectIfNeeded();
+    bool ReadyToRequest();
+    bool PromptForLogin();
+    void Request(TListingRequest Request, TWindowRequests::TFinished Done);
     void ClearTree();
-    void AddNodes(TTreeNode* Parent, const TStringList& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
+    void AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
                   const std::vector<String>& Hints = {});
-    TDBTreeItemKind ListChildren(TTreeNode& Node, const TDBTreeItem& Item, TStringList& Names,
-                                 std::vector<String>& Hints);
+    std::optional<TDBTreeItemKind> ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
+                                                   TListingRequest& Request) const;
+    void ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result);
     void AddCopyActionsToViews();
     String NodeHint(const TTreeNode& Node) const;
 
     std::int32_t FItemCount = 0;
-    // The last attempt to connect in this window did not log in.
+    // A login of this run has succeeded: a lost session is reopened with
+    // the same settings, without asking.
+    bool FLoggedIn = false;
+    // The last attempt to log in failed, and why.
     bool FLastAttemptFailed = false;
+    String FLastFailure;
+    // Counts the trees that Build Tree has made, so that a request for a node
+    // of an earlier tree finds its node gone.
+    unsigned FTreeGeneration = 0;
+    std::unique_ptr<TWindowRequests> FRequests;
     // One item per tree node, released together with the nodes.
     std::deque<TDBTreeItem> FItems;
     // The hints of column and index nodes only; no other node has one.

@@ -1,0 +1,141 @@
+#include "app/StatusTexts.h"
+
+#include "platform/controls/DisplayText.h"
+
+#include <array>
+
+namespace {
+
+// A reason may quote a name the server was given; it is cut longer than a
+// name, but cut all the same.
+constexpr qsizetype kReasonLength = 512;
+
+QString Name(const String& Bytes)
+{
+    return '`' + DisplayName(Bytes) + '`';
+}
+
+// `db` or `db`.`table`: what the listing is of.
+QString Subject(const TListingRequest& Request)
+{
+    switch (Request.Kind) {
+    case TListingKind::Databases:
+        return {};
+    case TListingKind::Tables:
+        return Name(Request.Database);
+    case TListingKind::Columns:
+    case TListingKind::Indexes:
+        return Name(Request.Database) + '.' + Name(Request.Table);
+    }
+    return {};
+}
+
+struct TKindWords {
+    const char* One;      // "table"
+    const char* Many;     // "tables"
+    const char* Relation; // "in", before the subject
+};
+
+TKindWords WordsOf(TListingKind Kind)
+{
+    switch (Kind) {
+    case TListingKind::Databases:
+        return {"database", "databases", ""};
+    case TListingKind::Tables:
+        return {"table", "tables", "in"};
+    case TListingKind::Columns:
+        return {"column", "columns", "in"};
+    case TListingKind::Indexes:
+        return {"index entry", "index entries", "in"};
+    }
+    return {"name", "names", "in"};
+}
+
+// "tables of `shop`", "databases".
+QString WhatIsListed(const TListingRequest& Request)
+{
+    const QString Of = Subject(Request);
+    const TKindWords Words = WordsOf(Request.Kind);
+    const QString Plural = Request.Kind == TListingKind::Indexes ? QStringLiteral("indexes") : QString(Words.Many);
+    return Plural + (Of.isEmpty() ? QString() : " of " + Of);
+}
+
+// Ends Text with a full stop, unless it ends with one already.
+QString Sentence(QString Text)
+{
+    if (!Text.endsWith('.'))
+        Text += '.';
+    return Text;
+}
+
+QString SecondsText(double Seconds)
+{
+    return QString::number(Seconds, 'f', 2) + " s";
+}
+
+QString ReasonText(const TFailure& Failure)
+{
+    return DisplayCut(Failure.Reason, kReasonLength);
+}
+
+QString ListedText(const TListingRequest& Request, const TListingResult& Result)
+{
+    const TKindWords Words = WordsOf(Request.Kind);
+    const std::size_t Count = Result.Names.size();
+    const QString Counted = Count == 0   ? "No " + QString(Words.Many)
+                            : Count == 1 ? "1 " + QString(Words.One)
+                                         : Grouped(Count) + ' ' + Words.Many;
+    const QString Of = Subject(Request);
+    return Counted + (Of.isEmpty() ? QString() : ' ' + QString(Words.Relation) + ' ' + Of) + ", " +
+           SecondsText(Result.Elapsed.count());
+}
+
+} // namespace
+
+QString TargetText(const TLoginTarget& Target)
+{
+    if (Target.Host.empty() || Target.Host == kLocalSocketHost)
+        return QStringLiteral("localhost");
+    const QString Host = DisplayName(Target.Host);
+    const QString Port = QString::number(Target.Port);
+    return Host.contains(':') ? '[' + Host + "]:" + Port : Host + ':' + Port;
+}
+
+QString RunningText(const TListingRequest& Request, TRequestPhase Phase, const TLoginTarget& Target)
+{
+    if (Phase == TRequestPhase::LoggingIn)
+        return "Logging in to " + TargetText(Target) + QChar(0x2026);
+    return "Listing the " + WhatIsListed(Request) + QChar(0x2026);
+}
+
+QString FinishedText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target,
+                     bool Reconnected)
+{
+    QString Text;
+    switch (Result.Outcome) {
+    case TRequestOutcome::Cancelled:
+        return "Listing the " + WhatIsListed(Request) + " was cancelled.";
+    case TRequestOutcome::LoginFailed:
+        return "log in to " + TargetText(Target) + ": " + ReasonText(Result.Failure);
+    case TRequestOutcome::Listed:
+        Text = ListedText(Request, Result);
+        break;
+    case TRequestOutcome::Failed:
+        Text = "list " + WhatIsListed(Request) + ": " + ReasonText(Result.Failure);
+        if (Result.SessionEnded)
+            Text = Sentence(Text) + " The connection is closed; the next request logs in again.";
+        break;
+    }
+    if (Reconnected)
+        Text = (Result.Retried ? "The connection was lost; reconnected to " : "Reconnected to ") +
+               TargetText(Target) + ". " + Text;
+    return Text;
+}
+
+QString Grouped(std::size_t Count)
+{
+    QString Digits = QString::number(Count);
+    for (qsizetype At = Digits.size() - 3; At > 0; At -= 3)
+        Digits.insert(At, ',');
+    return Digits;
+}

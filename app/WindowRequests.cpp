@@ -1,0 +1,80 @@
+#include "app/WindowRequests.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QSocketNotifier>
+#include <QWidget>
+
+TWindowRequests::TWindowRequests(QWidget& Window, TMySQLConnection& Connection, std::vector<QWidget*> Actions)
+    : FConnection(Connection),
+      FActions(Actions.begin(), Actions.end()),
+      FStatus(Window),
+      FFinished(new QSocketNotifier(Connection.Requests().FinishedDescriptor(), QSocketNotifier::Read, this)),
+      FEscape(new QShortcut(QKeySequence(Qt::Key_Escape), &Window))
+{
+    // The descriptor stays readable until the finished requests are taken;
+    // they are taken from the event loop's next turn, so that what they run
+    // (a login dialog, say) never runs inside the notifier's own call.
+    QObject::connect(FFinished, &QSocketNotifier::activated, this, [this] {
+        FFinished->setEnabled(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FConnection.Requests().DeliverFinished();
+                FFinished->setEnabled(true);
+            },
+            Qt::QueuedConnection);
+    });
+    FEscape->setContext(Qt::WindowShortcut);
+    FEscape->setEnabled(false);
+    QObject::connect(FEscape, &QShortcut::activated, this, [this] { Cancel(); });
+    FStatus.OnCancel = [this] { Cancel(); };
+}
+
+TWindowRequests::~TWindowRequests() = default;
+
+void TWindowRequests::Start(TListingRequest Request, TFinished Finished)
+{
+    TLoginSettings Settings = FConnection.LoginSettings();
+    FUnderWay.push_back({Request, {Settings.Direct->Host, Settings.Direct->Port}});
+    FConnection.Requests().Start(std::move(Request), std::move(Settings),
+                                 [this, Finished = std::move(Finished)](TListingResult& Result) {
+                                     const TUnderWay Ended = std::move(FUnderWay.front());
+                                     FUnderWay.pop_front();
+                                     Delivered(Ended, Result);
+                                     Finished(Result);
+                                     ShowState();
+                                 });
+    ShowState();
+}
+
+void TWindowRequests::Cancel()
+{
+    FConnection.Requests().Cancel();
+}
+
+void TWindowRequests::Delivered(const TUnderWay& Ended, TListingResult& Result)
+{
+    const bool Reconnected = Result.LoggedIn && FHadSession;
+    if (Result.Outcome == TRequestOutcome::Listed || Result.Outcome == TRequestOutcome::Failed)
+        FHadSession = true;
+    FStatus.ShowFinished(FinishedText(Ended.Request, Result, Ended.Target, Reconnected));
+}
+
+// The first request under way is the one that runs: the status line tells
+// of it, the actions wait, and Escape cancels.
+void TWindowRequests::ShowState()
+{
+    const bool Running = Busy();
+    for (const QPointer<QWidget>& Action : FActions)
+        if (Action)
+            Action->setEnabled(!Running);
+    FEscape->setEnabled(Running);
+    if (Running)
+        FStatus.ShowRunning([this] {
+            if (FUnderWay.empty())
+                return QString();
+            const TUnderWay& First = FUnderWay.front();
+            return RunningText(First.Request, FConnection.Requests().Phase(), First.Target);
+        });
+}
