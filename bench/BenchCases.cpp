@@ -1,6 +1,7 @@
 #include "bench/BenchCases.h"
 
 #include "bench/BenchWindow.h"
+#include "tests/app/WindowTestSupport.h"
 
 #include <QListView>
 #include <QTreeView>
@@ -94,6 +95,7 @@ void EmptyDatabaseListOf(TForm1& Window)
 int ClickListDatabaseOf(TForm1& Window)
 {
     Window.Button1Click(Window.Button1);
+    AwaitRequests(Window);
     return Painted(*Window.ListBox1);
 }
 
@@ -119,8 +121,10 @@ int ClickEncryptedListDatabase(TBenchContext& C)
 
 void SelectDatabase(TBenchContext& C, const String& Database)
 {
-    if (C.Window->ListBox1->Items().Count() == 0)
+    if (C.Window->ListBox1->Items().Count() == 0) {
         C.Window->Button1Click(C.Window->Button1);
+        AwaitRequests(*C.Window);
+    }
     SelectItem(*C.Window->ListBox1, Database);
     C.Window->ListBox2->Clear();
     PaintNow(*C.Window->ListBox2->View());
@@ -144,6 +148,7 @@ void SelectMillion(TBenchContext& C)
 int ClickListTables(TBenchContext& C)
 {
     C.Window->Button2Click(C.Window->Button2);
+    AwaitRequests(*C.Window);
     return Painted(*C.Window->ListBox2);
 }
 
@@ -151,6 +156,7 @@ void SelectWide(TBenchContext& C)
 {
     SelectDatabase(C, kShapes);
     C.Window->Button2Click(C.Window->Button2);
+    AwaitRequests(*C.Window);
     SelectItem(*C.Window->ListBox2, "wide");
     C.Window->ListBox3->Clear();
     PaintNow(*C.Window->ListBox3->View());
@@ -159,6 +165,7 @@ void SelectWide(TBenchContext& C)
 int ClickListFields(TBenchContext& C)
 {
     C.Window->Button3Click(C.Window->Button3);
+    AwaitRequests(*C.Window);
     return Painted(*C.Window->ListBox3);
 }
 
@@ -178,6 +185,7 @@ void EmptyTree(TBenchContext& C)
 int ClickBuildTree(TBenchContext& C)
 {
     C.Window->Button4Click(C.Window->Button4);
+    AwaitRequests(*C.Window);
     PaintNow(TreeView(C));
     return C.Window->TreeView1->Items().TopLevelCount();
 }
@@ -186,10 +194,13 @@ int ClickBuildTree(TBenchContext& C)
 void OpenDownTo(TBenchContext& C, std::initializer_list<String> Path)
 {
     C.Window->Button4Click(C.Window->Button4);
+    AwaitRequests(*C.Window);
     TTreeNode* Node = nullptr;
     for (const String& Name : Path) {
-        if (Node)
+        if (Node) {
             Node->Expand();
+            AwaitRequests(*C.Window);
+        }
         Node = &ChildNode(*C.Window->TreeView1, Node, Name);
     }
     C.Target = Node;
@@ -224,6 +235,7 @@ void ReachIndex(TBenchContext& C)
 int ExpandTarget(TBenchContext& C)
 {
     C.Target->Expand();
+    AwaitRequests(*C.Window);
     PaintNow(TreeView(C));
     return C.Target->Count();
 }

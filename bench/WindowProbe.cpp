@@ -18,6 +18,7 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
 #include "platform/controls/TreeModel.h"
+#include "tests/app/WindowTestSupport.h"
 
 #include <QListView>
 #include <QTreeView>
@@ -95,11 +96,13 @@ void UseFullWindow(TForm1& Window, TTreeNode& Database)
     });
     PrintStep("tree_expand_last_ms", [&] {
         LastTable->Expand();
+        AwaitRequests(Window);
         PaintNow(Tree);
     });
     PrintStep("tree_expand_fields_ms", [&] {
         if (LastTable->Count() > 0)
             LastTable->Item(0)->Expand();
+        AwaitRequests(Window);
         PaintNow(Tree);
     });
 }
@@ -108,11 +111,13 @@ int Memory(unsigned Port, const String& Database)
 {
     auto Window = NewShownWindow(Port);
     Window->Button1Click(Window->Button1);
+    AwaitRequests(*Window);
     SelectItem(*Window->ListBox1, Database);
     PaintNow(*Window->ListBox1->View());
 
     const long Empty = ResidentKB();
     Window->Button2Click(Window->Button2);
+    AwaitRequests(*Window);
     PaintNow(*Window->ListBox2->View());
     const int Names = Window->ListBox2->Items().Count();
     Print("list_names", Names);
@@ -121,15 +126,18 @@ int Memory(unsigned Port, const String& Database)
     PaintNow(*Window->ListBox2->View());
 
     Window->Button4Click(Window->Button4);
+    AwaitRequests(*Window);
     PaintNow(*Window->TreeView1->View());
     const long Closed = ResidentKB();
     TTreeNode& Node = ChildNode(*Window->TreeView1, nullptr, Database);
     Node.Expand();
+    AwaitRequests(*Window);
     PaintNow(*Window->TreeView1->View());
     Print("tree_nodes", Node.Count());
     Print("tree_bytes_per_node", BytesPer(Closed, ResidentKB(), Node.Count()));
 
     Window->Button2Click(Window->Button2);
+    AwaitRequests(*Window);
     PaintNow(*Window->ListBox2->View());
     UseFullWindow(*Window, Node);
     return 0;

@@ -31,6 +31,7 @@ TOutcome LogIn(const TLoginDetails& Login)
 {
     auto W = LoggingInAs(Login);
     W->Button1->Click();
+    AwaitRequests(*W);
     TOutcome Result{.Connected = W->MySQLConnection1->Connected(), .Listed = ItemsOf(*W->ListBox1)};
     if (Result.Connected)
         return Result;
@@ -40,6 +41,7 @@ TOutcome LogIn(const TLoginDetails& Login)
         return false;
     };
     W->Button1->Click();
+    AwaitRequests(*W);
     return Result;
 }
 
@@ -201,6 +203,7 @@ TEST(LoginFailureReason, EachFailureShowsItsReasonAndNeverThePassword)
                               .Encryption = Failure.Encryption});
         W->MySQLConnection1->ServerOption()->DirectConnection()->TimeOut = 5;
         W->Button1->Click();
+        AwaitRequests(*W);
         ASSERT_FALSE(W->MySQLConnection1->Connected());
         const std::string Reason = W->MySQLConnection1->ConnectError();
         EXPECT_TRUE(Reason.starts_with(Failure.Start)) << Reason;
@@ -215,6 +218,7 @@ TEST(LoginFailureReason, EachFailureShowsItsReasonAndNeverThePassword)
             Dialog.reject();
         });
         W->Button1->Click();
+        AwaitRequests(*W);
         EXPECT_TRUE(AnyContains(Shown, Failure.Words));
         EXPECT_FALSE(AnyContains(Shown, Failure.Password));
     }

@@ -38,12 +38,14 @@ TEST(LoginOnServer, AnotherAccountListsExactlyItsOwnDatabases)
     auto W = LoggingInAs({.Host = "127.0.0.1", .Port = Server.Port(), .User = "reader", .Password = "r3ad pw",
                           .LastAttemptFailed = false});
     W->Button1->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox1), Theirs);
 
     // A wrong password: nothing is listed, and the next prompt says so.
     auto Refused = LoggingInAs({.Host = "127.0.0.1", .Port = Server.Port(), .User = "reader", .Password = "wrong",
                                 .LastAttemptFailed = false});
     Refused->Button1->Click();
+    AwaitRequests(*Refused);
     EXPECT_TRUE(ItemsOf(*Refused->ListBox1).empty());
     bool SaidFailed = false;
     Refused->LoginPrompt = [&](TLoginDetails& Details) {
@@ -51,6 +53,7 @@ TEST(LoginOnServer, AnotherAccountListsExactlyItsOwnDatabases)
         return false;
     };
     Refused->Button1->Click();
+    AwaitRequests(*Refused);
     EXPECT_TRUE(SaidFailed);
 }
 
@@ -126,6 +129,7 @@ TEST(LoginOnServer, LocalhostReachesAServerOnTheDefaultSocket)
     auto W = LoggingInAs({.Host = "localhost", .Port = 1, .User = User, .Password = "", .LastAttemptFailed = false,
                           .Encryption = mePreferred});
     W->Button1->Click();
+    AwaitRequests(*W);
     EXPECT_TRUE(W->MySQLConnection1->Connected());
     const Lines Theirs = Server.ClientColumnAs({"--socket=" + Socket, "--user=" + User}, "SHOW DATABASES;");
     EXPECT_EQ(Theirs, (Lines{"information_schema", "socket_db"}));

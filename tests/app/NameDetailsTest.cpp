@@ -69,15 +69,20 @@ protected:
     // The node at Path from the top level, opened, as is each node on the way.
     TTreeNode* Open(const Lines& Path) const
     {
-        if (W->TreeView1->Items().Count() == 0)
+        if (W->TreeView1->Items().Count() == 0) {
             W->Button4->Click();
+            AwaitRequests(*W);
+        }
         TTreeNode* Node = TopLevel(*W->TreeView1, Path.front());
         for (std::size_t I = 1; Node && I < Path.size(); ++I) {
             Node->Expand();
+            AwaitRequests(*W);
             Node = Child(*Node, Path[I]);
         }
-        if (Node)
+        if (Node) {
             Node->Expand();
+            AwaitRequests(*W);
+        }
         return Node;
     }
 
@@ -85,10 +90,13 @@ protected:
     void ListFields(const char* Db, const char* Table) const
     {
         W->Button1->Click();
+        AwaitRequests(*W);
         ASSERT_TRUE(Select(*W->ListBox1, Db));
         W->Button2->Click();
+        AwaitRequests(*W);
         ASSERT_TRUE(Select(*W->ListBox2, Table));
         W->Button3->Click();
+        AwaitRequests(*W);
     }
 
     QVariant TreeData(const TTreeNode& Node, int Role) const
@@ -152,6 +160,7 @@ TEST_F(NameDetails, ListFieldsItemsHintLikeTheColumnNodes)
     // Another table's fields bring their own hints.
     ASSERT_TRUE(Select(*W->ListBox2, kNotesTable));
     W->Button3->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(ListData(*W->ListBox3, 0, Qt::ToolTipRole).toString(), "text, NULL, default NULL");
 }
 

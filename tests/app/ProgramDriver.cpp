@@ -14,6 +14,7 @@
 #include "app/Unit1.h"
 #include "mysql/LibraryLoader.h"
 #include "mysql/mysql.h"
+#include "tests/app/WindowTestSupport.h"
 #include "tests/fixture/FixtureClient.h"
 
 #include <QApplication>
@@ -89,10 +90,12 @@ void Press(TButton& Button)
 void Play()
 {
     Press(*Form1->Button1); // logs in through the dialog; the fixture has no rows yet
+    AwaitRequests(*Form1);
     TFixtureClient Fixture(ClientLibHandle);
     Fixture.AddRow({"first"});
     Fixture.AddRow({"second"});
     Press(*Form1->Button1);
+    AwaitRequests(*Form1);
 
     Report("desktop file name: " + QGuiApplication::desktopFileName().toStdString());
     Report("login dialogs: " + std::to_string(DialogsAnswered));

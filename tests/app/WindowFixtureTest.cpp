@@ -84,20 +84,28 @@ protected:
 TEST_F(WindowOverFixture, EachNodeAsksAtMostOncePerBuild)
 {
     W->Button4->Click(); // loads the fixture; it answers no rows yet
+    AwaitRequests(*W);
     Fixture().Reset();
     Answer({{"fields", "-", "index"}, {"d2", "-", "i2"}});
     W->Button4->Click();
+    AwaitRequests(*W);
     TTreeNode* Db = W->TreeView1->Items().TopLevelItem(0); // a database named "fields"
     Db->Expand();
+    AwaitRequests(*W);
     TTreeNode* Table = Db->Item(1); // a table named "d2"
     Table->Expand();
+    AwaitRequests(*W);
     Table->Item(0)->Expand();
+    AwaitRequests(*W);
     Table->Item(1)->Expand();
+    AwaitRequests(*W);
     for (TTreeNode* Node : {Db, Table, Table->Item(0), Table->Item(1)}) {
         Node->Collapse();
         Node->Expand();
+        AwaitRequests(*W);
     }
     Table->Item(0)->Item(0)->Expand(); // a column: lists nothing
+    AwaitRequests(*W);
 
     EXPECT_EQ(Queries(), (Lines{"SHOW DATABASES;", "SHOW TABLES FROM `fields`;",
                                 "SHOW COLUMNS FROM `d2` FROM `fields`;", "SHOW INDEX FROM `d2` FROM `fields`;"}));
@@ -108,7 +116,9 @@ TEST_F(WindowOverFixture, EachNodeAsksAtMostOncePerBuild)
 
     // A new build asks again.
     W->Button4->Click();
+    AwaitRequests(*W);
     W->TreeView1->Items().TopLevelItem(0)->Expand();
+    AwaitRequests(*W);
     EXPECT_EQ(Queries().size(), 6u);
 }
 
@@ -117,25 +127,33 @@ TEST_F(WindowOverFixture, EachNodeAsksAtMostOncePerBuild)
 TEST_F(WindowOverFixture, ANarrowerResultListsNamesWithoutHints)
 {
     W->Button4->Click();
+    AwaitRequests(*W);
     Fixture().Reset();
     Answer({{"n\xff", "-", "k"}});
     W->Button4->Click();
+    AwaitRequests(*W);
     TTreeNode* Db = W->TreeView1->Items().TopLevelItem(0);
     Db->Expand();
+    AwaitRequests(*W);
     TTreeNode* Table = Db->Item(0);
     Table->Expand();
+    AwaitRequests(*W);
     const TTreeModel& Tree = W->TreeView1->Items().Model();
     for (TTreeNode* Group : {Table->Item(0), Table->Item(1)}) {
         Group->Expand();
+        AwaitRequests(*W);
         ASSERT_EQ(Group->Count(), 1) << Group->Text();
         EXPECT_FALSE(Tree.data(Tree.IndexOf(*Group->Item(0)), Qt::ToolTipRole).isValid()) << Group->Text();
     }
 
     W->Button1->Click();
+    AwaitRequests(*W);
     W->ListBox1->SetItemIndex(0);
     W->Button2->Click();
+    AwaitRequests(*W);
     W->ListBox2->SetItemIndex(0);
     W->Button3->Click();
+    AwaitRequests(*W);
     ASSERT_EQ(ItemsOf(*W->ListBox3), Lines{"n\xff"});
     const QAbstractItemModel& Fields = *W->ListBox3->View()->model();
     EXPECT_FALSE(Fields.data(Fields.index(0, 0), Qt::ToolTipRole).isValid());
@@ -165,18 +183,23 @@ TEST_P(NameRoundTrip, GoesBackAsTheSameBytesHoweverItIsDrawn)
 {
     const TNameCase& Name = GetParam();
     W->Button1->Click();
+    AwaitRequests(*W);
     Fixture().Reset();
     Answer({{Name.Raw.c_str()}});
     W->Button1->Click();
+    AwaitRequests(*W);
     ASSERT_EQ(ItemsOf(*W->ListBox1), Lines{Name.Raw});
     W->ListBox1->SetItemIndex(0);
     W->Button2->Click();
+    AwaitRequests(*W);
     const std::string Statement = "SHOW TABLES FROM " + Name.Quoted + ";";
     EXPECT_TRUE(Fixture().LastQuery() == Statement);
     EXPECT_EQ(ItemsOf(*W->ListBox2), Lines{Name.Raw});
 
     W->Button4->Click();
+    AwaitRequests(*W);
     W->TreeView1->Items().TopLevelItem(0)->Expand();
+    AwaitRequests(*W);
     EXPECT_TRUE(Fixture().LastQuery() == Statement);
     W->Widget()->grab(); // draws the lists and the tree
 }
@@ -189,13 +212,17 @@ INSTANTIATE_TEST_SUITE_P(Names, NameRoundTrip, testing::Values(
 TEST_F(WindowOverFixture, NullNamesShowAsEmptyItems)
 {
     W->Button1->Click();
+    AwaitRequests(*W);
     Fixture().Reset();
     Answer({{nullptr, nullptr, nullptr}, {"b", "-", "c"}});
     W->Button1->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox1), (Lines{"", "b"}));
     W->Button4->Click();
+    AwaitRequests(*W);
     ASSERT_EQ(W->TreeView1->Items().TopLevelCount(), 2);
     W->TreeView1->Items().TopLevelItem(0)->Expand();
+    AwaitRequests(*W);
     EXPECT_EQ(Queries().back(), "SHOW TABLES FROM ``;");
 }
 
@@ -206,6 +233,7 @@ TEST_F(WindowOverFixture, TheAcceptedLoginReachesTheLibraryExactly)
         return true;
     };
     W->Button1->Click();
+    AwaitRequests(*W);
     const Lines All = Calls();
     ASSERT_GE(All.size(), 4u);
     EXPECT_EQ(Lines(All.begin(), All.begin() + 4), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
@@ -223,7 +251,9 @@ TEST_F(WindowOverFixture, CancelSendsNothingAndChangesNoSetting)
         return false;
     };
     W->Button1->Click();
+    AwaitRequests(*W);
     W->Button4->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(Asked, 2);
     EXPECT_EQ(Fixture().Log(), "");
     const TMySQLDirectConnect& Direct = *W->MySQLConnection1->ServerOption()->DirectConnection();
@@ -247,10 +277,14 @@ TEST_F(WindowOverFixture, AfterARefusedLoginTheNextPromptShowsWhatWasAcceptedAnd
     Fixture().Fail("mysql_real_connect");
     Fixture().SetError(2003, "Can't connect to server");
     W->Button1->Click();
+    AwaitRequests(*W);
     W->Button4->Click();
+    AwaitRequests(*W);
     Fixture().Reset(); // the server lets the third login in
     W->Button1->Click();
+    AwaitRequests(*W);
     W->Button4->Click(); // connected: no prompt
+    AwaitRequests(*W);
 
     const std::vector<TLoginDetails> Expected = {
         {.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = "", .LastAttemptFailed = false,
@@ -285,6 +319,7 @@ TEST_F(WindowOverFixture, TheDefaultPromptIsTheLoginDialogOverTheWindow)
         QTest::keyClick(Dialog.PasswordEdit(), Qt::Key_Return);
     });
     Own->Button1->Click();
+    AwaitRequests(*Own);
     EXPECT_EQ(Parent, Own->Widget());
     EXPECT_LE(Offset.manhattanLength(), 2) << Offset.x() << "," << Offset.y();
     EXPECT_EQ(ConnectCalls(), Lines{R"(mysql_real_connect(H1,"localhost","reader","secret",null,3310,null,0))"});

@@ -23,20 +23,28 @@ void Pick(TListBox& List, const char* Name)
 void Browse(TForm1& W)
 {
     W.Button1->Click();
+    AwaitRequests(W);
     Pick(*W.ListBox1, "bookshop");
     W.Button2->Click();
+    AwaitRequests(W);
     Pick(*W.ListBox2, "books");
     W.Button3->Click();
+    AwaitRequests(W);
 
     W.Button4->Click();
+    AwaitRequests(W);
     TTreeNode* Db = TopLevel(*W.TreeView1, "bookshop");
     if (!Db)
         return;
     Db->Expand();
+    AwaitRequests(W);
     if (TTreeNode* Table = Child(*Db, "books")) {
         Table->Expand();
+        AwaitRequests(W);
         Table->Item(0)->Expand();
+        AwaitRequests(W);
         Table->Item(1)->Expand();
+        AwaitRequests(W);
     }
 }
 

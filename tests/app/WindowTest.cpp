@@ -96,9 +96,11 @@ protected:
 TEST_F(ListBrowsing, ListDatabaseTwiceListsEveryNameTwice)
 {
     W->Button1->Click();
+    AwaitRequests(*W);
     EXPECT_TRUE(W->MySQLConnection1->Connected());
     EXPECT_EQ(ItemsOf(*W->ListBox1), Databases());
     W->Button1->Click();
+    AwaitRequests(*W);
     Lines Twice = Databases();
     const Lines Once = Twice;
     Twice.insert(Twice.end(), Once.begin(), Once.end());
@@ -108,17 +110,22 @@ TEST_F(ListBrowsing, ListDatabaseTwiceListsEveryNameTwice)
 TEST_F(ListBrowsing, TablesAndFieldsFollowTheSelections)
 {
     W->Button1->Click();
+    AwaitRequests(*W);
     W->Button2->Click(); // nothing selected: nothing changes
+    AwaitRequests(*W);
     EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
 
     ASSERT_TRUE(Select(*W->ListBox1, kShopDb));
     W->Button2->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox2), TestServer::Shared().ClientColumn("SHOW TABLES FROM `shop`;"));
     W->Button3->Click(); // no table selected: nothing changes
+    AwaitRequests(*W);
     EXPECT_TRUE(ItemsOf(*W->ListBox3).empty());
 
     ASSERT_TRUE(Select(*W->ListBox2, kOrderLinesTable));
     W->Button3->Click();
+    AwaitRequests(*W);
     const Lines Columns = {"order_id", "line_no", "product", "qty"};
     EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
 
@@ -126,15 +133,18 @@ TEST_F(ListBrowsing, TablesAndFieldsFollowTheSelections)
     const Lines Tables = ItemsOf(*W->ListBox2);
     W->ListBox2->SetItemIndex(-1);
     W->Button3->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
     W->ListBox1->SetItemIndex(-1);
     W->Button2->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
     EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
 
     // Another database: "list tables" replaces ListBox2 and keeps ListBox3.
     ASSERT_TRUE(Select(*W->ListBox1, kEmptyDb));
     W->Button2->Click();
+    AwaitRequests(*W);
     EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
     EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
     EXPECT_EQ(W->ListBox2->ItemIndex(), -1);
@@ -143,23 +153,29 @@ TEST_F(ListBrowsing, TablesAndFieldsFollowTheSelections)
 TEST_F(ListBrowsing, ListFieldsUsesTheDatabaseSelectedAtThePress)
 {
     W->Button1->Click();
+    AwaitRequests(*W);
     ASSERT_TRUE(Select(*W->ListBox1, kShopDb));
     W->Button2->Click();
+    AwaitRequests(*W);
     ASSERT_TRUE(Select(*W->ListBox2, kNotesTable));
     W->Button3->Click();
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox3), Lines{"body"});
 
     ASSERT_TRUE(Select(*W->ListBox1, kFieldsDb)); // has no table "notes"
     W->Button3->Click();
+    AwaitRequests(*W);
     EXPECT_TRUE(ItemsOf(*W->ListBox3).empty());
 }
 
 TEST_F(ListBrowsing, OddNamesListTheirTables)
 {
     W->Button1->Click();
+    AwaitRequests(*W);
     for (const char* Db : {kOddDb, kBacktickDb, kUnicodeDb, kFieldsDb, kIndexDb}) {
         ASSERT_TRUE(Select(*W->ListBox1, Db)) << Db;
         W->Button2->Click();
+        AwaitRequests(*W);
         EXPECT_EQ(ItemsOf(*W->ListBox2), TestServer::Shared().ClientColumn(ShowTablesStatement(Db))) << Db;
         EXPECT_FALSE(ItemsOf(*W->ListBox2).empty()) << Db;
     }
@@ -178,11 +194,13 @@ TEST(ListBrowsingOffline, AnUnreachableServerLeavesTheListEmptyUntilItAnswers)
     Private.Stop();
 
     W->Button1->Click();
+    AwaitRequests(*W);
     EXPECT_FALSE(W->MySQLConnection1->Connected());
     EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
 
     Private.Start();
     W->Button1->Click();
+    AwaitRequests(*W);
     EXPECT_TRUE(W->MySQLConnection1->Connected());
     EXPECT_FALSE(ItemsOf(*W->ListBox1).empty());
 }

@@ -7,7 +7,9 @@
 #include "platform/controls/StandardControls.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,9 +50,13 @@ inline std::unique_ptr<TForm1> LoggingInAs(const TLoginDetails& Login)
 }
 
 // Lets the window finish what a press or an expansion asked of it: runs the
-// event loop until no request of the window is queued or running.
-inline void AwaitRequests(TForm1& /*Window*/)
+// event loop until no request of the window is under way, or for at most
+// Limit (the tests then find the lists as the request left them).
+inline void AwaitRequests(TForm1& Window, std::chrono::milliseconds Limit = std::chrono::minutes(2))
 {
+    const QDeadlineTimer Deadline(Limit);
+    while (Window.Busy() && !Deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
 }
 

@@ -110,7 +110,7 @@ TEST_F(Listings, AppendBelowWhatTheListHoldsAndLeaveItOnRefusal)
     EXPECT_EQ(List.Count(), 2 * Once);
 }
 
-TEST(ConnectionServer, AServerThatGoesAwayMakesListingsFailQuietly)
+TEST(ConnectionServer, AServerThatGoesAwayEndsTheSessionAndSaysWhy)
 {
     TestServer Private(false);
     auto C = NewConnection(Private);
@@ -120,10 +120,12 @@ TEST(ConnectionServer, AServerThatGoesAwayMakesListingsFailQuietly)
     TStringList List;
     List.Add("kept");
     C->ListDatabases(&List);
+    EXPECT_FALSE(C->Connected());
+    EXPECT_GE(C->ListError().Number, 2000u) << C->ListError().Reason;
     C->ListTables("mysql", &List);
     C->ListIndexes("mysql", "user", &List);
     EXPECT_EQ(List.Items(), Lines{"kept"});
-    EXPECT_TRUE(C->Connected());
+    EXPECT_FALSE(C->Connected());
 }
 
 } // namespace

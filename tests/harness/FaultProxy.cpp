@@ -27,6 +27,8 @@ std::vector<std::string> ProxyArguments(unsigned TargetPort, const std::string& 
     if (Cut) {
         const char* Direction = Cut->Direction == TDirection::ToServer ? "to-server:" : "to-client:";
         Argv.insert(Argv.end(), {"--cut", Direction + std::to_string(Cut->Offset)});
+        if (Cut->Once)
+            Argv.push_back("--cut-once");
     }
     if (Delay)
         Argv.insert(Argv.end(),

@@ -13,10 +13,11 @@
 enum class TDirection { ToServer, ToClient };
 
 // Once Offset bytes of a connection have passed in Direction, the next one does not: both sides
-// are closed instead.
+// are closed instead. Once: only the first connection is cut, as by a fault that happened once.
 struct TCut {
     TDirection Direction;
     std::size_t Offset;
+    bool Once = false;
 };
 
 // Bytes go on in pieces of at most PieceBytes, each after a pause of PauseMs, both ways.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A TCP proxy for tests that cuts or slows the connections it forwards.
 
-    fault-proxy.py TARGET_PORT REPORT_FILE [--cut DIRECTION:OFFSET] [--delay PIECE:MS]
+    fault-proxy.py TARGET_PORT REPORT_FILE [--cut DIRECTION:OFFSET [--cut-once]] [--delay PIECE:MS]
                    [--idle SECONDS]
 
 Listens on a free port of 127.0.0.1, prints the port and forwards each connection to
@@ -10,6 +10,8 @@ Listens on a free port of 127.0.0.1, prints the port and forwards each connectio
 
 --cut to-server:N or to-client:N: once N bytes of a connection have passed in that direction,
     the next byte does not; both sides are closed instead.
+--cut-once: only the first connection is cut; the ones after it pass everything, as after a
+    fault that happened once.
 --delay P:MS: bytes go on in pieces of at most P bytes with a pause of MS milliseconds before
     each piece, both ways.
 
@@ -29,9 +31,9 @@ DIRECTIONS = ("to-server", "to-client")
 
 
 class Connection:
-    def __init__(self, client, server, options, counters):
+    def __init__(self, client, server, options, counters, cut):
         self.client, self.server = client, server
-        self.options, self.counters = options, counters
+        self.options, self.counters, self.cut = options, counters, cut
         self.passed = {d: 0 for d in DIRECTIONS}
         self.closed = threading.Event()
 
@@ -60,7 +62,7 @@ class Connection:
 
     def allowed(self, chunk, direction):
         """The part of CHUNK that may pass, and whether the connection is cut after it."""
-        cut = self.options.cut
+        cut = self.cut
         passed = self.passed[direction]
         self.passed[direction] += len(chunk)
         if cut is None or cut[0] != direction or passed + len(chunk) <= cut[1]:
@@ -92,7 +94,14 @@ class Counters:
     def __init__(self, report):
         self.report = report
         self.passed = {d: 0 for d in DIRECTIONS}
+        self.connections = 0
         self.lock = threading.Lock()
+
+    def first_connection(self):
+        """True for the first connection it is asked about, false after."""
+        with self.lock:
+            self.connections += 1
+            return self.connections == 1
 
     def add(self, direction, size):
         with self.lock:
@@ -104,8 +113,9 @@ class Counters:
 def forward(client, options, counters):
     server = socket.create_connection(("127.0.0.1", options.target), timeout=5)
     server.settimeout(None)
+    cut = options.cut if counters.first_connection() or not options.cut_once else None
     try:
-        Connection(client, server, options, counters).run()
+        Connection(client, server, options, counters, cut).run()
     finally:
         server.close()
 
@@ -127,6 +137,7 @@ def main():
     parser.add_argument("target", type=int)
     parser.add_argument("report")
     parser.add_argument("--cut", type=parse_cut)
+    parser.add_argument("--cut-once", action="store_true")
     parser.add_argument("--delay", type=parse_delay)
     parser.add_argument("--idle", type=float, default=120.0)
     options = parser.parse_args()

@@ -1,7 +1,8 @@
 // The real window and a real server with a proxy of ours between them (FaultProxy.h), which
 // cuts the connection at a spread of byte offsets of the login and of each listing, both ways,
-// or lets bytes through slowly. A cut gives a refused login or an unchanged list, never a crash
-// or a hang; slow bytes still give every list complete.
+// or lets bytes through slowly. A cut gives a refused login, or a listing sent once more over a
+// new connection; never a half list, a crash or a hang. Slow bytes still give every list
+// complete.
 #include "Catalogue.h"
 #include "FaultProxy.h"
 #include "RealClient.h"
@@ -37,30 +38,42 @@ TShown Browse(TForm1& W, const std::function<void(TStep)>& Mark)
     TShown Shown;
     Mark(Login);
     W.Button1->Click();
+    AwaitRequests(W);
     Shown[Databases] = ItemsOf(*W.ListBox1);
     Mark(Databases);
-    if (Select(*W.ListBox1, kShopDb))
+    if (Select(*W.ListBox1, kShopDb)) {
         W.Button2->Click();
+        AwaitRequests(W);
+    }
     Shown[Tables] = ItemsOf(*W.ListBox2);
     Mark(Tables);
-    if (Select(*W.ListBox2, kOrderLinesTable))
+    if (Select(*W.ListBox2, kOrderLinesTable)) {
         W.Button3->Click();
+        AwaitRequests(W);
+    }
     Shown[Columns] = ItemsOf(*W.ListBox3);
     Mark(Columns);
     W.Button4->Click();
+    AwaitRequests(W);
     Shown[TreeDatabases] = TopLevelTexts(*W.TreeView1);
     Mark(TreeDatabases);
     TTreeNode* Db = TopLevel(*W.TreeView1, kShopDb);
-    if (Db)
+    if (Db) {
         Db->Expand();
+        AwaitRequests(W);
+    }
     Shown[TreeTables] = Db ? TextsOf(*Db) : Lines{};
     Mark(TreeTables);
     TTreeNode* Table = Db ? Child(*Db, kOrderLinesTable) : nullptr;
-    if (Table)
+    if (Table) {
         Table->Expand();
+        AwaitRequests(W);
+    }
     TTreeNode* Group = Table ? Child(*Table, "index") : nullptr;
-    if (Group)
+    if (Group) {
         Group->Expand();
+        AwaitRequests(W);
+    }
     Shown[Indexes] = Group ? TextsOf(*Group) : Lines{};
     Mark(Indexes);
     return Shown;
@@ -152,7 +165,7 @@ std::array<std::size_t, 3> CutOffsets(const TMarks& Marks, TStep Step, TDirectio
 
 class FaultProxyCuts : public testing::TestWithParam<std::tuple<TTransport, TStep>> {};
 
-TEST_P(FaultProxyCuts, ACutRefusesTheLoginOrLeavesEachListUnchanged)
+TEST_P(FaultProxyCuts, ACutRefusesTheLoginOrLeavesEachListWholeOrEmpty)
 {
     const auto& [Transport, Step] = GetParam();
     const TReference& Ref = Reference(Transport);
@@ -166,11 +179,14 @@ TEST_P(FaultProxyCuts, ACutRefusesTheLoginOrLeavesEachListUnchanged)
             TFaultProxy Proxy = ProxyTo(Transport, TCut{Direction, Offset});
             auto W = WindowThrough(Proxy, Transport);
             const TShown Shown = Browse(*W, [](TStep) {});
-            // Every step before the cut shows what it always shows; the cut one and every
-            // later one show nothing new.
-            for (int S = Databases; S < StepCount; ++S)
-                EXPECT_EQ(Shown[S], S < Step ? Ref.Shown[S] : Lines{}) << kStepNames[S];
-            EXPECT_EQ(W->MySQLConnection1->Connected(), Step != Login);
+            // Every step before the cut shows what it always shows. A cut login shows nothing
+            // after it. A cut listing is sent once more over a new connection, which the proxy
+            // cuts at the same place: each list from there on is whole or empty, never half.
+            for (int S = Databases; S < StepCount; ++S) {
+                const Lines& Expected = S < Step || (Step != Login && !Shown[S].empty()) ? Ref.Shown[S] : Lines{};
+                EXPECT_EQ(Shown[S], Expected) << kStepNames[S];
+            }
+            EXPECT_TRUE(Step != Login || !W->MySQLConnection1->Connected());
             W->Close();
         }
     }
@@ -181,6 +197,32 @@ INSTANTIATE_TEST_SUITE_P(Steps, FaultProxyCuts, testing::Combine(testing::Values
                              return std::string(std::get<0>(Info.param).Name) + "_" +
                                     kStepNames[std::get<1>(Info.param)];
                          });
+
+// A cut that happens once, in the middle of a listing's exchange either way: the listing is
+// sent again over a new connection, and every list shows whole.
+class FaultProxyCutOnce : public testing::TestWithParam<TStep> {};
+
+TEST_P(FaultProxyCutOnce, TheCutListingIsSentAgainOverANewConnection)
+{
+    const TStep Step = GetParam();
+    const TTransport& Transport = kTransports[0];
+    const TReference& Ref = Reference(Transport);
+    for (TDirection Direction : {TDirection::ToServer, TDirection::ToClient}) {
+        const std::size_t Offset = CutOffsets(Ref.Marks, Step, Direction, Transport.Slack)[1];
+        SCOPED_TRACE((Direction == TDirection::ToServer ? "to server, " : "to client, ") + std::to_string(Offset) +
+                     " bytes");
+        TFaultProxy Proxy = ProxyTo(Transport, TCut{Direction, Offset, true});
+        auto W = WindowThrough(Proxy, Transport);
+        const TShown Shown = Browse(*W, [](TStep) {});
+        for (int S = Databases; S < StepCount; ++S)
+            EXPECT_EQ(Shown[S], Ref.Shown[S]) << kStepNames[S];
+        EXPECT_TRUE(W->MySQLConnection1->Connected());
+        W->Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, FaultProxyCutOnce, testing::Values(Databases, Tables, Columns, Indexes),
+                         [](const testing::TestParamInfo<TStep>& Info) { return kStepNames[Info.param]; });
 
 class FaultProxyDelays : public testing::TestWithParam<TTransport> {};
 

@@ -154,34 +154,41 @@ protected:
         if (Target == TTarget::Indexes)
             return TreeIndexes(W);
         W.Button1->Click();
+        AwaitRequests(W);
         if (Target == TTarget::Databases || Target == TTarget::Login)
             return ItemsOf(*W.ListBox1);
         if (!Select(*W.ListBox1, "alpha"))
             return {"alpha not listed"};
         W.Button2->Click();
+        AwaitRequests(W);
         if (Target == TTarget::Tables)
             return ItemsOf(*W.ListBox2);
         if (!Select(*W.ListBox2, "t1"))
             return {"t1 not listed"};
         W.Button3->Click();
+        AwaitRequests(W);
         return ItemsOf(*W.ListBox3);
     }
 
     static Lines TreeIndexes(TForm1& W)
     {
         W.Button4->Click();
+        AwaitRequests(W);
         TTreeNode* Db = TopLevel(*W.TreeView1, "alpha");
         if (!Db)
             return {"alpha not listed"};
         Db->Expand();
+        AwaitRequests(W);
         TTreeNode* Table = Child(*Db, "t1");
         if (!Table)
             return {"t1 not listed"};
         Table->Expand();
+        AwaitRequests(W);
         TTreeNode* Group = Child(*Table, "index");
         if (!Group)
             return {"no index group"};
         Group->Expand();
+        AwaitRequests(W);
         return TextsOf(*Group);
     }
 
@@ -208,11 +215,12 @@ TEST_P(HostileServerWindow, ShowsAllOrNothingAndStaysUsable)
     const Lines Shown = ShowTarget(*W, Case.Target);
     EXPECT_TRUE(UnchangedOrComplete(Case, {}, Shown));
 
-    // A later press: "Build Tree" lists the databases again if the connection allows it.
+    // A later press: "Build Tree" lists the databases again, over the same connection while it
+    // lasts, else over a new one, which gets the same answers.
     W->Button4->Click();
-    const bool Alive = Case.Target != TTarget::Login && !Case.Closes;
+    AwaitRequests(*W);
     const Lines Databases = Case.Target == TTarget::Databases ? Shown : Names(kHostileDatabases);
-    EXPECT_EQ(TopLevelTexts(*W->TreeView1), Alive ? Databases : Lines{});
+    EXPECT_EQ(TopLevelTexts(*W->TreeView1), Case.Target != TTarget::Login ? Databases : Lines{});
     // Each press without a connection asks for a login again.
     EXPECT_EQ(Prompts, Case.Target == TTarget::Login ? 2 : 1);
 

@@ -49,7 +49,9 @@ protected:
     bool PressesShowTheNames()
     {
         W->Button1->Click();
+        AwaitRequests(*W);
         W->Button4->Click();
+        AwaitRequests(*W);
         const bool Listed = ItemsOf(*W->ListBox1) == kScriptedNames && W->TreeView1->Items().Count() == 2;
         const bool Empty = ItemsOf(*W->ListBox1).empty() && W->TreeView1->Items().Count() == 0;
         EXPECT_TRUE(Listed || Empty);
@@ -115,7 +117,9 @@ TEST(LibraryFaultReasons, NameTheFileAndTheEntryPointItLacks)
             return true;
         };
         W->Button1->Click();
+        AwaitRequests(*W);
         W->Button1->Click();
+        AwaitRequests(*W);
         ASSERT_EQ(Shown.size(), 2u);
         EXPECT_TRUE(Shown[1].LastAttemptFailed);
         EXPECT_EQ(Shown[1].FailureReason,

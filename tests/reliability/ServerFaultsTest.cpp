@@ -208,9 +208,10 @@ TEST(ServerFaults, AnEncryptedHandshakeThatBreaksOffRefusesTheLoginWithAReason)
 }
 
 // The client library reconnects only when asked to (MYSQL_OPT_RECONNECT,
-// off by default), and the program never asks: a connection cut by a
-// restart stays cut, so every listing after it fails quietly.
-TEST(ServerFaults, AServerRestartedUnderTheConnectionListsNothingMore)
+// off by default), and the component never asks: a connection cut by a
+// restart fails the next listing, which says why and ends the session; the
+// listings after it send nothing until Connect logs in again.
+TEST(ServerFaults, AServerRestartedUnderTheConnectionEndsTheSessionUntilItLogsInAgain)
 {
     TestServer Private(false);
     auto C = NewConnection(Private.Port());
@@ -225,38 +226,62 @@ TEST(ServerFaults, AServerRestartedUnderTheConnectionListsNothingMore)
 
     TStringList List;
     List.Add("kept");
-    for (int Round = 0; Round < 2; ++Round) {
-        C->ListDatabases(&List);
-        C->ListTables("mysql", &List);
-        C->ListColumns("mysql", "user", &List);
-        C->ListIndexes("mysql", "user", &List);
-    }
+    C->ListDatabases(&List);
+    EXPECT_FALSE(C->Connected());
+    const TFailure Lost = C->ListError();
+    EXPECT_GE(Lost.Number, 2000u) << Lost.Reason; // the client library's: the connection is gone
+    EXPECT_EQ(Lost.Reason.rfind(std::to_string(Lost.Number) + ": ", 0), 0u) << Lost.Reason;
+    C->ListTables("mysql", &List);
+    C->ListColumns("mysql", "user", &List);
+    C->ListIndexes("mysql", "user", &List);
     EXPECT_EQ(List.Items(), Lines{"kept"});
-    EXPECT_TRUE(C->Connected());
+    EXPECT_EQ(C->ListError().Reason, "Not connected.");
+
+    ASSERT_TRUE(C->Connect());
+    C->ListDatabases(&List);
+    EXPECT_EQ(List.Count(), 1 + Before.Count());
 }
 
+// With the server gone for good, each press tries to log in again once, asks
+// for the login with the reason, and changes nothing while the dialog is
+// cancelled; "list tables" empties its list, as a failed listing does.
 TEST(ServerFaults, AServerThatStopsKeepsTheDatabasesAndEmptiesTheTables)
 {
     TestServer Private(false);
     auto W = NewWindow();
     W->MySQLConnection1->ServerOption()->DirectConnection()->Port = Private.Port();
     W->Button1->Click();
+    AwaitRequests(*W);
     const Lines Databases = ItemsOf(*W->ListBox1);
     ASSERT_TRUE(Select(*W->ListBox1, "mysql"));
     W->Button2->Click();
+    AwaitRequests(*W);
     ASSERT_TRUE(Select(*W->ListBox2, "user"));
     W->Button3->Click();
+    AwaitRequests(*W);
     const Lines Columns = ItemsOf(*W->ListBox3);
     ASSERT_FALSE(Columns.empty());
 
     Private.Stop();
+    std::vector<String> Reasons;
+    W->LoginPrompt = [&Reasons](TLoginDetails& Details) {
+        Reasons.push_back(Details.FailureReason);
+        return false;
+    };
     W->Button1->Click(); // "list database" keeps what ListBox1 holds
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox1), Databases);
-    W->Button2->Click(); // "list tables" clears ListBox2, which ends empty
+    W->Button2->Click(); // "list tables" ends with ListBox2 empty
+    AwaitRequests(*W);
     EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
     W->Button3->Click(); // no table is selected any more: nothing changes
+    AwaitRequests(*W);
     EXPECT_EQ(ItemsOf(*W->ListBox3), Columns);
-    EXPECT_TRUE(W->MySQLConnection1->Connected());
+    EXPECT_FALSE(W->MySQLConnection1->Connected());
+    // "list database" asked once its new login failed, "list tables" before it tried again.
+    ASSERT_EQ(Reasons.size(), 2u);
+    for (const String& Reason : Reasons)
+        EXPECT_EQ(Reason.rfind("2002: ", 0), 0u) << Reason; // nothing listens on the port
 }
 
 } // namespace

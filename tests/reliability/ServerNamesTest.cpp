@@ -204,15 +204,18 @@ protected:
 TEST_F(WindowNames, TheListsDrawDecodedNamesAndSendBackTheirBytes)
 {
     W->Button1->Click();
+    AwaitRequests(*W);
     ASSERT_EQ(ItemsOf(*W->ListBox1), Client("SHOW DATABASES;"));
     for (const TNames& N : Created) {
         ASSERT_TRUE(Select(*W->ListBox1, N.Db)) << N.Db;
         EXPECT_EQ(DrawnSelection(*W->ListBox1), QString::fromUtf8(N.Db));
         W->Button2->Click();
+        AwaitRequests(*W);
         ASSERT_EQ(ItemsOf(*W->ListBox2), Lines{N.Table}) << N.Db;
         W->ListBox2->SetItemIndex(0);
         EXPECT_EQ(DrawnSelection(*W->ListBox2), QString::fromUtf8(N.Table));
         W->Button3->Click();
+        AwaitRequests(*W);
         ASSERT_EQ(ItemsOf(*W->ListBox3), Lines{N.Column}) << N.Db;
         W->ListBox3->SetItemIndex(0);
         EXPECT_EQ(DrawnSelection(*W->ListBox3), QString::fromUtf8(N.Column));
@@ -222,18 +225,23 @@ TEST_F(WindowNames, TheListsDrawDecodedNamesAndSendBackTheirBytes)
 TEST_F(WindowNames, TheTreeDrawsDecodedNamesAndSendsBackTheirBytes)
 {
     W->Button4->Click();
+    AwaitRequests(*W);
     ASSERT_EQ(W->TreeView1->Items().TopLevelCount(), static_cast<int>(Client("SHOW DATABASES;").size()));
     for (const TNames& N : Created) {
         TTreeNode* Db = TopLevel(*W->TreeView1, N.Db);
         ASSERT_NE(Db, nullptr) << N.Db;
         EXPECT_EQ(DrawnNode(*Db), QString::fromUtf8(N.Db));
         Db->Expand();
+        AwaitRequests(*W);
         ASSERT_EQ(TextsOf(*Db), Lines{N.Table}) << N.Db;
         TTreeNode* Table = Db->Item(0);
         EXPECT_EQ(DrawnNode(*Table), QString::fromUtf8(N.Table));
         Table->Expand();
+        AwaitRequests(*W);
         Table->Item(0)->Expand();
+        AwaitRequests(*W);
         Table->Item(1)->Expand();
+        AwaitRequests(*W);
         ASSERT_EQ(TextsOf(*Table->Item(0)), Lines{N.Column}) << N.Db;
         ASSERT_EQ(TextsOf(*Table->Item(1)), Lines{N.Index}) << N.Db;
         EXPECT_EQ(DrawnNode(*Table->Item(0)->Item(0)), QString::fromUtf8(N.Column));

@@ -55,12 +55,17 @@ protected:
         Fixture.AddRow({"a", "-", "i"});
         Fixture.AddRow({"b", "-", "j"});
         W->Button4->Click();
+        AwaitRequests(*W);
         TTreeNode* Db = W->TreeView1->Items().TopLevelItem(0);
         Db->Expand();
+        AwaitRequests(*W);
         TTreeNode* Table = Db->Item(0);
         Table->Expand();
+        AwaitRequests(*W);
         Table->Item(0)->Expand();
+        AwaitRequests(*W);
         Table->Item(1)->Expand();
+        AwaitRequests(*W);
     }
 
     std::unique_ptr<TForm1> W;
@@ -69,6 +74,7 @@ protected:
 TEST_F(TreeCycles, ManyBuildsKeepNothingOfTheEarlierTrees)
 {
     W->Button4->Click(); // connects and loads the fixture
+    AwaitRequests(*W);
     ASSERT_TRUE(W->MySQLConnection1->Connected());
     const std::int32_t Start = W->ItemCount();
 
