@@ -65,9 +65,9 @@ TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFami
 {
     const TMySQLEncryption Mode = Direct.Encryption;
     const bool Must = Mode == meRequired || Mode == meVerifyServer;
-    // "localhost" is the local socket (the client library's rule): no
-    // network is crossed, and servers count it as secure transport.
-    if (Direct.Host == kLocalSocketHost)
+    // "localhost" or no host is the local socket (the client library's
+    // rule): no network is crossed, and servers count it as secure transport.
+    if (IsLocalSocketHost(Direct.Host))
         return {};
     if (Family == clfUnknown) {
         // Preferred accepts an unencrypted session, so such a library still

@@ -650,15 +650,24 @@ TEST_F(FamilyFixture, ARefusedOptionStopsTheLoginThereWithAReason)
     EXPECT_EQ(Connection->ConnectError(), "2026: SSL connection error: \xff");
 }
 
+// "localhost" and an empty host are both the local socket to the library.
 TEST_F(FamilyFixture, TheLocalSocketIsUsedWithoutEncryptionSettings)
 {
-    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
-    Direct.Host = "localhost";
-    Direct.Encryption = meRequired;
-    Direct.SslCA = "ca.pem";
-    EXPECT_TRUE(Connection->Connect());
-    EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
-                              R"(mysql_real_connect(H1,"localhost","root","",null,3306,null,0))"}));
+    const std::filesystem::path Library = FIXTURE_MARIADB_LIBRARY;
+    for (const char* Host : {"localhost", ""})
+        for (const TMySQLEncryption Mode : {mePreferred, meRequired, meVerifyServer}) {
+            SCOPED_TRACE(std::string("host \"") + Host + "\", mode " + std::string(EncryptionModeName(Mode)));
+            Connection = std::make_unique<TMySQLConnection>(nullptr);
+            UseLibrary(Library.parent_path().string(), Library.filename().string());
+            TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+            Direct.Host = Host;
+            Direct.Encryption = Mode;
+            Direct.SslCA = "ca.pem";
+            Fixture().Reset();
+            EXPECT_TRUE(Connection->Connect());
+            EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
+                                      "mysql_real_connect(H1,\"" + std::string(Host) + "\",\"root\",\"\",null,3306,null,0)"}));
+        }
 }
 
 struct ReasonCase {
