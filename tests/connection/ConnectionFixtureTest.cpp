@@ -602,7 +602,24 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptionCase{"MySQL_Required", FIXTURE_MYSQL_LIBRARY, meRequired, true, kCipher,
                        Login(Then({"mysql_options(H1,35,3)"}, kMySQLFiles), kChecked), true},
         EncryptionCase{"MySQL_VerifyServerButUnencrypted", FIXTURE_MYSQL_LIBRARY, meVerifyServer, true, nullptr,
-                       Login(Then({"mysql_options(H1,35,5)"}, kMySQLFiles), kCheckedAndClosed), false}),
+                       Login(Then({"mysql_options(H1,35,5)"}, kMySQLFiles), kCheckedAndClosed), false},
+        // A library that cannot tell whether a session is encrypted refuses
+        // the modes that need it before anything is sent, and logs in with
+        // the others.
+        EncryptionCase{"MariaDBWithoutCipher_Off", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meOff, true, nullptr, kToday,
+                       true},
+        EncryptionCase{"MariaDBWithoutCipher_Preferred", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, mePreferred, false,
+                       nullptr, Login({"mysql_options(H1,38,1)"}), true},
+        EncryptionCase{"MariaDBWithoutCipher_Required", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meRequired, false,
+                       kCipher, {}, false},
+        EncryptionCase{"MariaDBWithoutCipher_VerifyServer", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meVerifyServer, true,
+                       kCipher, {}, false},
+        EncryptionCase{"MySQLWithoutCipher_Preferred", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, mePreferred, false, nullptr,
+                       Login({"mysql_options(H1,35,2)"}), true},
+        EncryptionCase{"MySQLWithoutCipher_Required", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, meRequired, false, kCipher,
+                       {}, false},
+        EncryptionCase{"MySQLWithoutCipher_VerifyServer", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, meVerifyServer, true,
+                       kCipher, {}, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 class FamilyFixture : public ConnectionFixture {
