@@ -62,7 +62,7 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     auto* Fields = new QFormLayout;
     Layout->addLayout(Fields);
     FHost = new QLineEdit(DisplayText(Details.Host), this);
-    auto* Hint = NewNote(QStringLiteral("\u201Clocalhost\u201D uses the local socket, not the port"), this);
+    auto* Hint = NewNote(QStringLiteral("\u201Clocalhost\u201D or no host uses the local socket, not the port"), this);
     FHost->setAccessibleDescription(Hint->text());
     FPort = new QLineEdit(QString::number(Details.Port), this);
     // Five digits hold every port, and also 0 or 70000, which stay as typed
@@ -178,7 +178,7 @@ void TLoginDialog::Store(TLoginDetails& Details) const
 
 bool TLoginDialog::OverSocket() const
 {
-    return FieldBytes(*FHost, FShownHost) == kLocalSocketHost;
+    return IsLocalSocketHost(FieldBytes(*FHost, FShownHost));
 }
 
 // OK needs a port, and every file named where the files are used.

@@ -44,8 +44,8 @@ using TLoginPrompt = std::function<bool(TLoginDetails& Details)>;
 // presses OK, Escape cancels. Host, user and the files are bytes: a field
 // left as it was shown gives back the bytes it came with, even where they
 // are not UTF-8; an edited field gives its text as UTF-8. With host
-// "localhost" (the local socket) the encryption fields are disabled, as the
-// connection does not use them there.
+// "localhost" or no host (the local socket) the encryption fields are
+// disabled, as the connection does not use them there.
 class TLoginDialog : public QDialog {
 public:
     enum TFile : std::uint8_t { fCa, fCert, fKey };

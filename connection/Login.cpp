@@ -1,6 +1,7 @@
 // Loading the client library and logging in.
 #include "connection/MySQLConnection.h"
 
+#include "connection/GreetingCheck.h"
 #include "connection/Interruption.h"
 #include "connection/LoginOptions.h"
 #include "connection/Reasons.h"
@@ -129,6 +130,8 @@ bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& Fi
     const TEncryptionPlan Plan = PlanEncryption(Direct, ClientLibFamily, mysql_get_ssl_cipher != nullptr);
     if (!Plan.Reason.empty())
         return Refuse(Plan.Reason);
+    if (const String Reason = Plan.CheckGreeting ? GreetingRefusal(Direct) : String(); !Reason.empty())
+        return Refuse(Reason);
     // A handle left by a failed attempt is closed before a new one is taken.
     if (FClientHandle && mysql_close)
         mysql_close(FClientHandle);
@@ -169,6 +172,6 @@ bool TMySQLConnection::CloseUnencrypted(TMySQLEncryption Mode)
         clientlib::mysql_close(FClientHandle);
     FClientHandle = nullptr;
     return Refuse("The server did not encrypt the connection, which encryption " + Quoted(EncryptionModeName(Mode)) +
-                  " asks for; it was closed before anything was sent.");
+                  " asks for: the login was sent, and the connection was closed before any statement was.");
 }
 

@@ -7,7 +7,8 @@ namespace {
 
 // The settings that choose each mode, per family. MariaDB's Connector/C has
 // no setting that refuses an unencrypted session without also checking the
-// certificate, so Required is checked after the login.
+// certificate, so for Required the server's greeting is checked before the
+// login, and the session after it.
 struct TModeSetting {
     TClientLibFamily Family;
     TMySQLEncryption Mode;
@@ -57,7 +58,7 @@ bool NamesAFile(const TMySQLDirectConnect& Direct)
 
 TEncryptionPlan Refused(String Reason)
 {
-    return {.Calls = {}, .Must = false, .Reason = std::move(Reason)};
+    return {.Calls = {}, .Must = false, .CheckGreeting = false, .Reason = std::move(Reason)};
 }
 
 } // namespace
@@ -66,9 +67,9 @@ TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFami
 {
     const TMySQLEncryption Mode = Direct.Encryption;
     const bool Must = Mode == meRequired || Mode == meVerifyServer;
-    // "localhost" is the local socket (the client library's rule): no
-    // network is crossed, and servers count it as secure transport.
-    if (Direct.Host == kLocalSocketHost)
+    // "localhost" or no host is the local socket (the client library's
+    // rule): no network is crossed, and servers count it as secure transport.
+    if (IsLocalSocketHost(Direct.Host))
         return {};
     if (Family == clfUnknown) {
         // Preferred accepts an unencrypted session, so such a library still
@@ -84,7 +85,8 @@ TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFami
         return Refused("Encryption " + Quoted(EncryptionModeName(Mode)) +
                        " is refused: this client library cannot tell whether a session is encrypted.");
 
-    TEncryptionPlan Plan{.Calls = {}, .Must = Must, .Reason = {}};
+    TEncryptionPlan Plan{
+        .Calls = {}, .Must = Must, .CheckGreeting = Family == clfMariaDB && Mode == meRequired, .Reason = {}};
     for (const TModeSetting& Setting : kModeSettings)
         if (Setting.Family == Family && Setting.Mode == Mode)
             Plan.Calls.push_back({FindClientOption(Family, Setting.Option), Setting.Value, {}});

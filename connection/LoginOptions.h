@@ -19,13 +19,16 @@ struct TLoginOption {
 // What a login with a library of Family does for Direct's encryption
 // settings (nothing over the local socket). Must is true when the session
 // has to be encrypted, so that the login checks it afterwards; CanCheck
-// tells whether the bound library lets it check. Empty Reason: the login
-// goes on with Calls, in order, after the connect timeout. Else the library
-// cannot honour the settings: Reason says why, in the program's words, and
-// nothing is to be sent.
+// tells whether the bound library lets it check. CheckGreeting is true
+// where the library would log in to a server that offers no encryption, so
+// that the login first sees in the server's greeting that it does
+// (GreetingCheck.h). Empty Reason: the login goes on with Calls, in order,
+// after the connect timeout. Else the library cannot honour the settings:
+// Reason says why, in the program's words, and nothing is to be sent.
 struct TEncryptionPlan {
     std::vector<TLoginOption> Calls;
     bool Must = false;
+    bool CheckGreeting = false;
     String Reason;
 };
 TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck);

@@ -199,6 +199,12 @@ private:
 // The host name that a client library takes for its local socket; the
 // encryption settings are not used there.
 inline constexpr std::string_view kLocalSocketHost = "localhost";
+// Whether a client library reaches Host over its local socket: the name
+// above, or no host at all.
+constexpr bool IsLocalSocketHost(std::string_view Host)
+{
+    return Host.empty() || Host == kLocalSocketHost;
+}
 
 // How a person sees an encryption mode: "Off", "Preferred", "Required",
 // "Verify server".

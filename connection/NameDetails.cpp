@@ -2,6 +2,7 @@
 
 #include "connection/MySQLConnection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <string_view>
@@ -57,11 +58,26 @@ String KeyText(const std::optional<String>& Key)
     return Cut(*Key);
 }
 
+// Whether Extra marks a generated column: the word VIRTUAL, STORED,
+// PERSISTENT (MariaDB) or GENERATED on its own. MySQL's DEFAULT_GENERATED
+// is one word, for a default that is an expression, and marks no such column.
+bool MarksGenerated(std::string_view Extra)
+{
+    while (!Extra.empty()) {
+        const std::size_t End = std::min(Extra.find(' '), Extra.size());
+        const std::string_view Word = Extra.substr(0, End);
+        if (Word == "VIRTUAL" || Word == "STORED" || Word == "PERSISTENT" || Word == "GENERATED")
+            return true;
+        Extra.remove_prefix(std::min(End + 1, Extra.size()));
+    }
+    return false;
+}
+
 // A NULL default of a column that may not be NULL is no default at all,
 // and a generated column has none either.
 String DefaultText(const TColumnDetails& Details)
 {
-    if (Details.Extra && Details.Extra->find("GENERATED") != String::npos)
+    if (Details.Extra && MarksGenerated(*Details.Extra))
         return {};
     if (!Details.Default)
         return Is(Details.Null, "YES") ? "default NULL" : "";

@@ -36,10 +36,18 @@ String LibraryReason(clientlib::MYSQL* Handle, const String& Password)
     const char* Message = mysql_error ? mysql_error(Handle) : nullptr;
     if (Number == 0 && (!Message || !*Message))
         return {};
-    String Text = Message ? Message : "";
-    for (std::size_t At; !Password.empty() && (At = Text.find(Password)) != String::npos;)
-        Text.replace(At, Password.size(), "***");
-    return std::to_string(Number) + ": " + Text;
+    return std::to_string(Number) + ": " + WithoutPassword(Message ? Message : "", Password);
+}
+
+String WithoutPassword(String Text, const String& Password)
+{
+    constexpr std::string_view Mask = "***";
+    if (Password.empty())
+        return Text;
+    // The search goes on after each mask, which may hold the password again.
+    for (std::size_t At = 0; (At = Text.find(Password, At)) != String::npos; At += Mask.size())
+        Text.replace(At, Password.size(), Mask);
+    return Text;
 }
 
 bool EndsTheSession(unsigned ErrorNumber)

@@ -20,6 +20,9 @@ String OptionRefusedReason(std::string_view Option);
 // "<errno>: <message>", without Password wherever the message repeats it;
 // empty when the library gives none.
 String LibraryReason(clientlib::MYSQL* Handle, const String& Password);
+// Text with each occurrence of Password, from left to right, replaced by
+// "***"; Text itself when Password is empty.
+String WithoutPassword(String Text, const String& Password);
 
 // Whether a failure numbered ErrorNumber means that the session is over:
 // the client library could not finish the exchange (its own errors, from

@@ -139,7 +139,7 @@ TEST(EncryptedLogin, OnAServerWithoutEncryptionOnlyPreferredLogsIn)
     const TestServer& Server = TestServer::Shared();
     const Lines Theirs = Server.ClientColumn("SHOW DATABASES;");
     const unsigned long long Before = CatalogueStatements(Server);
-    ExpectRefused(LogIn(Account(Server, "root", "", meRequired)), "", "encrypt");
+    ExpectRefused(LogIn(Account(Server, "root", "", meRequired)), "", "offers no encryption");
     ExpectRefused(LogIn(Account(Server, "root", "", meVerifyServer)), "", "SSL");
     EXPECT_EQ(CatalogueStatements(Server), Before);
 
@@ -194,7 +194,7 @@ TEST(LoginFailureReason, EachFailureShowsItsReasonAndNeverThePassword)
          "Access denied for user 'typist'@'127.0.0.1'"},
         {"closed port", TestServer::Host(), 1, Typed, meOff, "2002: ", "Can't connect to server on '127.0.0.1'"},
         {"unknown host", "no-such-host.invalid", 0, Typed, meOff, "2005: ", "Unknown server host"},
-        {"encryption refused", TestServer::Host(), 0, Typed, meRequired, "", "did not encrypt"},
+        {"encryption refused", TestServer::Host(), 0, Typed, meRequired, "", "offers no encryption"},
     };
     for (const TFailure& Failure : Failures) {
         SCOPED_TRACE(Failure.Name);

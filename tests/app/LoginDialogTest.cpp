@@ -224,22 +224,26 @@ TEST(LoginDialog, TheLocalSocketDisablesTheEncryptionFieldsWithANote)
     EXPECT_FALSE(Dialog.OkButton()->isEnabled());
     EXPECT_FALSE(Dialog.SocketNote()->isVisibleTo(&Dialog));
 
-    Dialog.HostEdit()->setText("localhost");
-    EXPECT_FALSE(Dialog.EncryptionBox()->isEnabled());
-    for (const TLoginDialog::TFile File : kFiles) {
-        EXPECT_FALSE(Dialog.FileEdit(File)->isEnabled());
-        EXPECT_FALSE(Dialog.BrowseButton(File)->isEnabled());
-    }
-    EXPECT_TRUE(Dialog.SocketNote()->isVisibleTo(&Dialog));
-    EXPECT_FALSE(Dialog.MissingNote(TLoginDialog::fCa)->isVisibleTo(&Dialog));
-    EXPECT_TRUE(Dialog.OkButton()->isEnabled()); // the files are not used there
-    EXPECT_EQ(Dialog.focusWidget(), Dialog.PasswordEdit());
+    // "localhost" and no host at all are the local socket.
+    for (const char* Host : {"localhost", ""}) {
+        SCOPED_TRACE(Host);
+        Dialog.HostEdit()->setText(Host);
+        EXPECT_FALSE(Dialog.EncryptionBox()->isEnabled());
+        for (const TLoginDialog::TFile File : kFiles) {
+            EXPECT_FALSE(Dialog.FileEdit(File)->isEnabled());
+            EXPECT_FALSE(Dialog.BrowseButton(File)->isEnabled());
+        }
+        EXPECT_TRUE(Dialog.SocketNote()->isVisibleTo(&Dialog));
+        EXPECT_FALSE(Dialog.MissingNote(TLoginDialog::fCa)->isVisibleTo(&Dialog));
+        EXPECT_TRUE(Dialog.OkButton()->isEnabled()); // the files are not used there
+        EXPECT_EQ(Dialog.focusWidget(), Dialog.PasswordEdit());
 
-    Dialog.HostEdit()->setText("localhost.example");
-    EXPECT_TRUE(Dialog.EncryptionBox()->isEnabled());
-    EXPECT_TRUE(Dialog.FileEdit(TLoginDialog::fKey)->isEnabled());
-    EXPECT_FALSE(Dialog.SocketNote()->isVisibleTo(&Dialog));
-    EXPECT_FALSE(Dialog.OkButton()->isEnabled());
+        Dialog.HostEdit()->setText("localhost.example");
+        EXPECT_TRUE(Dialog.EncryptionBox()->isEnabled());
+        EXPECT_TRUE(Dialog.FileEdit(TLoginDialog::fKey)->isEnabled());
+        EXPECT_FALSE(Dialog.SocketNote()->isVisibleTo(&Dialog));
+        EXPECT_FALSE(Dialog.OkButton()->isEnabled());
+    }
 }
 
 TEST(LoginDialog, TheReasonIsPlainWrappedTextUnderTheFailedLine)

@@ -1,5 +1,6 @@
 // Connect and the listings against the scripted fixture client library:
 // exact statements, arguments and call order, and a failure at each step.
+#include "Listener.h"
 #include "tests/fixture/FixtureClient.h"
 #include "connection/MySQLConnection.h"
 #include "mysql/LibraryLoader.h"
@@ -498,7 +499,8 @@ TEST_F(ConnectionFixture, DestroyClosesAHeldHandleAndPauses)
 
 // --- encryption and the reason a login failed -------------------------------
 
-const char* const kLogin = "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,3306,null,0)";
+// {port}: the port of the case's greeting source.
+const char* const kLogin = "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,{port},null,0)";
 
 struct EncryptionCase {
     const char* Name;
@@ -508,6 +510,9 @@ struct EncryptionCase {
     const char* Cipher; // what the library says of the session; null: unencrypted
     Lines Calls;        // the whole log of Connect
     bool Connected;
+    // What the greeting of the server at Host and Port offers, where the
+    // program looks at it before the login.
+    std::uint16_t Greeting = kOffersEncryption;
 
     friend void PrintTo(const EncryptionCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
@@ -517,6 +522,7 @@ class EncryptionCalls : public ConnectionFixture, public testing::WithParamInter
 TEST_P(EncryptionCalls, AreTheFamilysOwnInOrderAndNeverEndUnencryptedWhereForbidden)
 {
     const EncryptionCase& Case = GetParam();
+    const TListener Server([&Case](int Client) { Send(Client, Greeting(Case.Greeting)); });
     const std::filesystem::path Library = Case.Library;
     UseLibrary(Library.parent_path().string(), Library.filename().string());
     HMODULE Module = nullptr;
@@ -524,6 +530,7 @@ TEST_P(EncryptionCalls, AreTheFamilysOwnInOrderAndNeverEndUnencryptedWhereForbid
     Fixture().Reset();
     Fixture().SetCipher(Case.Cipher);
     TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+    Direct.Port = Server.Port();
     Direct.Encryption = Case.Mode;
     if (Case.Files) {
         Direct.SslCA = "ca.pem";
@@ -532,7 +539,11 @@ TEST_P(EncryptionCalls, AreTheFamilysOwnInOrderAndNeverEndUnencryptedWhereForbid
     }
 
     EXPECT_EQ(Connection->Connect(), Case.Connected);
-    EXPECT_EQ(Calls(), Case.Calls);
+    Lines Expected = Case.Calls;
+    for (std::string& Line : Expected)
+        if (const auto At = Line.find("{port}"); At != std::string::npos)
+            Line.replace(At, 6, std::to_string(Server.Port()));
+    EXPECT_EQ(Calls(), Expected);
     EXPECT_EQ(Connection->ConnectError().empty(), Case.Connected) << Connection->ConnectError();
     if (Case.Connected)
         return;
@@ -588,8 +599,12 @@ INSTANTIATE_TEST_SUITE_P(
                        Login({"mysql_options(H1,38,1)"}), true},
         EncryptionCase{"MariaDB_Required", FIXTURE_MARIADB_LIBRARY, meRequired, true, kCipher,
                        Login(Then({"mysql_options(H1,38,1)"}, kMariaDBFiles), kChecked), true},
+        // The greeting offered encryption, the session has none.
         EncryptionCase{"MariaDB_RequiredButUnencrypted", FIXTURE_MARIADB_LIBRARY, meRequired, false, nullptr,
                        Login({"mysql_options(H1,38,1)"}, kCheckedAndClosed), false},
+        // The library would log in unencrypted: the greeting refuses first.
+        EncryptionCase{"MariaDB_RequiredButTheGreetingOffersNone", FIXTURE_MARIADB_LIBRARY, meRequired, false,
+                       kCipher, {}, false, kOffersNoEncryption},
         EncryptionCase{"MariaDB_VerifyServer", FIXTURE_MARIADB_LIBRARY, meVerifyServer, true, kCipher,
                        Login(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kMariaDBFiles), kChecked),
                        true},
@@ -602,7 +617,24 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptionCase{"MySQL_Required", FIXTURE_MYSQL_LIBRARY, meRequired, true, kCipher,
                        Login(Then({"mysql_options(H1,35,3)"}, kMySQLFiles), kChecked), true},
         EncryptionCase{"MySQL_VerifyServerButUnencrypted", FIXTURE_MYSQL_LIBRARY, meVerifyServer, true, nullptr,
-                       Login(Then({"mysql_options(H1,35,5)"}, kMySQLFiles), kCheckedAndClosed), false}),
+                       Login(Then({"mysql_options(H1,35,5)"}, kMySQLFiles), kCheckedAndClosed), false},
+        // A library that cannot tell whether a session is encrypted refuses
+        // the modes that need it before anything is sent, and logs in with
+        // the others.
+        EncryptionCase{"MariaDBWithoutCipher_Off", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meOff, true, nullptr, kToday,
+                       true},
+        EncryptionCase{"MariaDBWithoutCipher_Preferred", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, mePreferred, false,
+                       nullptr, Login({"mysql_options(H1,38,1)"}), true},
+        EncryptionCase{"MariaDBWithoutCipher_Required", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meRequired, false,
+                       kCipher, {}, false},
+        EncryptionCase{"MariaDBWithoutCipher_VerifyServer", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meVerifyServer, true,
+                       kCipher, {}, false},
+        EncryptionCase{"MySQLWithoutCipher_Preferred", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, mePreferred, false, nullptr,
+                       Login({"mysql_options(H1,35,2)"}), true},
+        EncryptionCase{"MySQLWithoutCipher_Required", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, meRequired, false, kCipher,
+                       {}, false},
+        EncryptionCase{"MySQLWithoutCipher_VerifyServer", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, meVerifyServer, true,
+                       kCipher, {}, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 class FamilyFixture : public ConnectionFixture {
@@ -650,15 +682,24 @@ TEST_F(FamilyFixture, ARefusedOptionStopsTheLoginThereWithAReason)
     EXPECT_EQ(Connection->ConnectError(), "2026: SSL connection error: \xff");
 }
 
+// "localhost" and an empty host are both the local socket to the library.
 TEST_F(FamilyFixture, TheLocalSocketIsUsedWithoutEncryptionSettings)
 {
-    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
-    Direct.Host = "localhost";
-    Direct.Encryption = meRequired;
-    Direct.SslCA = "ca.pem";
-    EXPECT_TRUE(Connection->Connect());
-    EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
-                              R"(mysql_real_connect(H1,"localhost","root","",null,3306,null,0))"}));
+    const std::filesystem::path Library = FIXTURE_MARIADB_LIBRARY;
+    for (const char* Host : {"localhost", ""})
+        for (const TMySQLEncryption Mode : {mePreferred, meRequired, meVerifyServer}) {
+            SCOPED_TRACE(std::string("host \"") + Host + "\", mode " + std::string(EncryptionModeName(Mode)));
+            Connection = std::make_unique<TMySQLConnection>(nullptr);
+            UseLibrary(Library.parent_path().string(), Library.filename().string());
+            TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+            Direct.Host = Host;
+            Direct.Encryption = Mode;
+            Direct.SslCA = "ca.pem";
+            Fixture().Reset();
+            EXPECT_TRUE(Connection->Connect());
+            EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
+                                      "mysql_real_connect(H1,\"" + std::string(Host) + "\",\"root\",\"\",null,3306,null,0)"}));
+        }
 }
 
 struct ReasonCase {

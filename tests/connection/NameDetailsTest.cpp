@@ -20,8 +20,21 @@ TEST(ColumnHint, SaysTypeNullabilityKeyDefaultAndExtra)
         {{"char(3)", "YES", "", "", ""}, "char(3), NULL, default ''"},
         {{"datetime", "NO", "", "current_timestamp()", "on update current_timestamp()"},
          "datetime, NOT NULL, default current_timestamp(), on update current_timestamp()"},
-        // A generated column has no default, whatever the row says.
+        // A generated column has no default, whatever the row says: MySQL's
+        // and MariaDB's words, and older MariaDB's.
         {{"int(11)", "YES", "", Null, "VIRTUAL GENERATED"}, "int(11), NULL, VIRTUAL GENERATED"},
+        {{"int", "NO", "", "0", "STORED GENERATED"}, "int, NOT NULL, STORED GENERATED"},
+        {{"int(11)", "YES", "", Null, "PERSISTENT"}, "int(11), NULL, PERSISTENT"},
+        {{"int(11)", "YES", "", Null, "VIRTUAL"}, "int(11), NULL, VIRTUAL"},
+        {{"int", "YES", "", Null, "STORED GENERATED INVISIBLE"}, "int, NULL, STORED GENERATED INVISIBLE"},
+        // MySQL 8's DEFAULT_GENERATED: a default that is an expression or
+        // CURRENT_TIMESTAMP, which is kept.
+        {{"timestamp", "NO", "", "CURRENT_TIMESTAMP", "DEFAULT_GENERATED"},
+         "timestamp, NOT NULL, default CURRENT_TIMESTAMP, DEFAULT_GENERATED"},
+        {{"datetime", "YES", "", "CURRENT_TIMESTAMP", "DEFAULT_GENERATED on update CURRENT_TIMESTAMP"},
+         "datetime, NULL, default CURRENT_TIMESTAMP, DEFAULT_GENERATED on update CURRENT_TIMESTAMP"},
+        {{"int", "YES", "", "(rand() * 10)", "DEFAULT_GENERATED"}, "int, NULL, default (rand() * 10), DEFAULT_GENERATED"},
+        {{"int", "YES", "", Null, "DEFAULT_GENERATED"}, "int, NULL, default NULL, DEFAULT_GENERATED"},
         // What no server sends: fields that are NULL or unknown words.
         {{Null, Null, Null, Null, Null}, ""},
         {{"t", "maybe", "odd", Null, Null}, "t, odd"},

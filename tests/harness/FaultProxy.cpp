@@ -1,23 +1,10 @@
 #include "FaultProxy.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::string NewReportFile()
-{
-    std::string Pattern = (std::filesystem::temp_directory_path() / "catalogue-proxy.XXXXXX").string();
-    const int Fd = mkstemp(Pattern.data());
-    if (Fd < 0)
-        throw std::runtime_error("cannot create a file from " + Pattern);
-    close(Fd);
-    return Pattern;
-}
 
 std::vector<std::string> ProxyArguments(unsigned TargetPort, const std::string& Report,
                                         const std::optional<TCut>& Cut, const std::optional<TDelay>& Delay)
@@ -39,7 +26,7 @@ std::vector<std::string> ProxyArguments(unsigned TargetPort, const std::string& 
 } // namespace
 
 TFaultProxy::TFaultProxy(unsigned TargetPort, std::optional<TCut> Cut, std::optional<TDelay> Delay)
-    : FReport(NewReportFile()), FProcess(ProxyArguments(TargetPort, FReport, Cut, Delay)),
+    : FReport(NewReportFile("catalogue-proxy")), FProcess(ProxyArguments(TargetPort, FReport, Cut, Delay)),
       FPort(ParsePort(FProcess.FirstLine()))
 {
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 // What every statement gets unless the scenario answers it otherwise.
 inline constexpr std::array<const char*, 2> kHostileDatabases = {"alpha", "beta"};
@@ -19,11 +20,20 @@ public:
     // Scenario: one of the names that hostile-server.py lists. Throws std::runtime_error if the
     // server does not start.
     explicit THostileServer(const std::string& Scenario);
+    ~THostileServer();
+    THostileServer(const THostileServer&) = delete;
+    THostileServer& operator=(const THostileServer&) = delete;
 
     unsigned Port() const { return FPort; }
     static std::string Host() { return "127.0.0.1"; }
 
+    // What clients have sent so far, over all connections, in order: "ssl-request" for an SSL
+    // request, "login" for a login (HandshakeResponse), "statement" for each COM_QUERY. Each is
+    // noted before it is answered: a client that has the answer finds it here.
+    std::vector<std::string> Arrived() const;
+
 private:
+    std::string FReport;  // the server appends one line per packet noted here
     TBackgroundProcess FProcess;
     unsigned FPort;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -139,4 +140,14 @@ unsigned ParsePort(const std::string& Output)
     if (Port == 0 || Port > 65535)
         throw std::runtime_error("the server printed no port: " + Output);
     return static_cast<unsigned>(Port);
+}
+
+std::string NewReportFile(const std::string& Stem)
+{
+    std::string Pattern = (std::filesystem::temp_directory_path() / (Stem + ".XXXXXX")).string();
+    const int Fd = mkstemp(Pattern.data());
+    if (Fd < 0)
+        throw std::runtime_error("cannot create a file from " + Pattern);
+    close(Fd);
+    return Pattern;
 }

@@ -33,3 +33,7 @@ private:
 
 // The port that a server printed as its first line. Throws std::runtime_error if there is none.
 unsigned ParsePort(const std::string& Output);
+
+// A new empty file in the temporary directory, its name starting with Stem, in which a tool of
+// ours reports what it saw; its owner removes it. Throws std::runtime_error if none is made.
+std::string NewReportFile(const std::string& Stem);

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """A small MySQL-protocol server for tests that answers with crafted results.
 
-    hostile-server.py SCENARIO [IDLE_SECONDS]
+    hostile-server.py SCENARIO [IDLE_SECONDS] [--report FILE]
 
 Listens on a free port of 127.0.0.1, prints the port and serves until the process that started
 it ends, or after IDLE_SECONDS (default 120) without traffic. Every login is accepted
 (protocol 10 handshake, mysql_native_password); COM_QUERY gets the scenario's result, COM_QUIT
-closes, any other command gets an OK packet.
+closes, any other command gets an OK packet. Its greeting offers no encryption, except where a
+scenario says otherwise; it never encrypts.
+
+With --report, one line is appended to FILE for each client packet of these kinds, before it is
+answered: "ssl-request" (an SSL request), "login" (a HandshakeResponse), "statement" (COM_QUERY).
 
 The catalogue is small and fixed: databases alpha and beta, tables t1 and t2, columns c1 and c2,
 indexes PRIMARY and by_c2. A scenario replaces the answer to one kind of listing (or the login)
@@ -14,7 +18,9 @@ and says whether the connection is closed after that answer; every other stateme
 catalogue. The C++ side (HostileServer.h) spells the same names and scenarios.
 """
 
-import sys
+import argparse
+import itertools
+import threading
 
 import mysql_wire as wire
 
@@ -41,17 +47,18 @@ STATEMENTS = [(b"SHOW DATABASES", "databases"), (b"SHOW TABLES", "tables"),
               (b"SHOW COLUMNS", "columns"), (b"SHOW INDEX", "indexes")]
 
 CAPABILITIES = (0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000)
+CLIENT_SSL = 0x800
 UTF8MB4 = 45
 STATUS_AUTOCOMMIT = 0x0002
 
 
 # --- packets -------------------------------------------------------------------------------
 
-def handshake(plugin):
+def handshake(plugin, capabilities=CAPABILITIES):
     scramble = b"hostile-scramble-20b"
     return (b"\x0a" + b"5.7.99-hostile\x00" + (7).to_bytes(4, "little") + scramble[:8] + b"\x00"
-            + (CAPABILITIES & 0xFFFF).to_bytes(2, "little") + bytes([UTF8MB4])
-            + STATUS_AUTOCOMMIT.to_bytes(2, "little") + (CAPABILITIES >> 16).to_bytes(2, "little")
+            + (capabilities & 0xFFFF).to_bytes(2, "little") + bytes([UTF8MB4])
+            + STATUS_AUTOCOMMIT.to_bytes(2, "little") + (capabilities >> 16).to_bytes(2, "little")
             + bytes([len(scramble) + 1]) + bytes(10) + scramble[8:] + b"\x00" + plugin + b"\x00")
 
 
@@ -144,10 +151,39 @@ ODD = [b"nul\x00inside", b"\xff\xfe not utf-8", b"\xc3\x28", b"caf\xc3\xa9", b"\
 class Scenario:
     """ANSWER(): the bytes that answer KIND; CLOSE: the connection ends after them.
     LOGIN: 'normal', 'unknown-method' (only an authentication method no client has) or
-    'close' (the server closes once its handshake is sent)."""
+    'close' (the server closes once its handshake is sent). ENCRYPTION_OFFERS: how many
+    greetings, the first ones, offer encryption (that the server cannot give)."""
 
-    def __init__(self, kind=None, answer=None, close=False, login="normal"):
+    def __init__(self, kind=None, answer=None, close=False, login="normal", encryption_offers=0):
         self.kind, self.answer, self.close, self.login = kind, answer, close, login
+        self.encryption_offers = encryption_offers
+        self.greetings = itertools.count()
+
+    def capabilities(self):
+        """Those of the next greeting."""
+        offers = next(self.greetings) < self.encryption_offers
+        return CAPABILITIES | CLIENT_SSL if offers else CAPABILITIES
+
+
+class Report:
+    """Appends one line per noted packet to FILE, if there is one."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+
+    def note(self, what):
+        if not self.path:
+            return
+        with self.lock, open(self.path, "a") as out:
+            out.write(what + "\n")
+
+
+def login_kind(payload):
+    """An SSL request is the client's capabilities with CLIENT_SSL, its largest packet, its
+    character set and 23 zero bytes: nothing of a login."""
+    flags = int.from_bytes(payload[:4], "little")
+    return "ssl-request" if len(payload) == 32 and flags & CLIENT_SSL else "login"
 
 
 SCENARIOS = {
@@ -167,6 +203,9 @@ SCENARIOS = {
     "short-row": Scenario("indexes", short_row, close=True),
     "unknown-auth-method": Scenario(login="unknown-method"),
     "close-after-handshake": Scenario(login="close"),
+    # Encryption is offered to the first connection only: a check of the greeting on a connection
+    # of its own finds it offered, the login that follows does not.
+    "encryption-offered-once": Scenario(encryption_offers=1),
 }
 
 
@@ -180,14 +219,16 @@ def statement_kind(query):
     return None
 
 
-def log_in(conn, scenario):
+def log_in(conn, scenario, report):
     """True once the client is logged in."""
     plugin = b"hostile_unknown_auth" if scenario.login == "unknown-method" else b"mysql_native_password"
-    conn.sendall(wire.packet(0, handshake(plugin)))
+    conn.sendall(wire.packet(0, handshake(plugin, scenario.capabilities())))
     if scenario.login == "close":
         return False
-    if wire.read_packet(conn) is None:
+    response = wire.read_packet(conn)
+    if response is None:
         return False
+    report.note(login_kind(response))
     if scenario.login == "unknown-method":
         # Whatever the client answered with, ask it to switch to a method it cannot know.
         conn.sendall(wire.packet(2, b"\xfe" + plugin + b"\x00" + b"hostile-scramble-20b\x00"))
@@ -206,8 +247,8 @@ def answer(query, scenario):
     return listing(kind, CATALOGUE[kind]), False
 
 
-def serve(conn, scenario, watchdog):
-    if not log_in(conn, scenario):
+def serve(conn, scenario, watchdog, report):
+    if not log_in(conn, scenario, report):
         return
     while True:
         request = wire.read_packet(conn)
@@ -217,6 +258,7 @@ def serve(conn, scenario, watchdog):
         if request[0] != 0x03:  # COM_QUERY
             conn.sendall(wire.packet(1, ok()))
             continue
+        report.note("statement")
         data, close = answer(request[1:], scenario)
         conn.sendall(data)
         watchdog.touch()
@@ -224,15 +266,19 @@ def serve(conn, scenario, watchdog):
             return
 
 
-def main(argv):
-    if len(argv) not in (2, 3) or argv[1] not in SCENARIOS:
-        sys.exit("usage: hostile-server.py {%s} [IDLE_SECONDS]" % ",".join(SCENARIOS))
-    scenario = SCENARIOS[argv[1]]
-    watchdog = wire.Watchdog(float(argv[2]) if len(argv) == 3 else 120.0)
+def main():
+    parser = argparse.ArgumentParser(description="A MySQL-protocol server with crafted answers.")
+    parser.add_argument("scenario", choices=SCENARIOS)
+    parser.add_argument("idle", type=float, nargs="?", default=120.0)
+    parser.add_argument("--report")
+    options = parser.parse_args()
+    scenario = SCENARIOS[options.scenario]
+    report = Report(options.report)
+    watchdog = wire.Watchdog(options.idle)
     server = wire.listen()
     wire.announce(server.getsockname()[1])
-    wire.serve_forever(server, lambda conn: serve(conn, scenario, watchdog), watchdog)
+    wire.serve_forever(server, lambda conn: serve(conn, scenario, watchdog, report), watchdog)
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    main()

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "mysql/mysql.h"
+#include "tests/fixture/PublishedOptions.h"
 
 namespace {
 
@@ -73,6 +74,16 @@ constexpr bool SameAsHeader()
     return true;
 }
 static_assert(SameAsHeader(), "an option number of MariaDBOptions.inc differs from the client header");
+
+// The table written out by hand for the tests agrees with the header too.
+constexpr bool PublishedAsInHeader()
+{
+    for (const TPublishedOption& Option : kPublishedOptions)
+        if (Option.Family == clfMariaDB && InHeader(Option.Name) != Option.Number)
+            return false;
+    return true;
+}
+static_assert(PublishedAsInHeader(), "a MariaDB option number of PublishedOptions.h differs from the client header");
 #endif
 
 }  // namespace

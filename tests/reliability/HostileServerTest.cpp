@@ -230,4 +230,51 @@ TEST_P(HostileServerWindow, ShowsAllOrNothingAndStaysUsable)
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerWindow, testing::ValuesIn(kCases), CaseName);
 
+// A server whose greeting offers no encryption, or offers it only to the first connection. What
+// a mode that must encrypt sends it, with the real client library: where the program can see
+// beforehand that the session would not be encrypted, no part of a login.
+struct TEncryptionCase {
+    const char* Name;
+    const char* Scenario;
+    TMySQLEncryption Mode;
+    Lines Arrived;      // what the server got, in order
+    const char* Words;  // in the reason; null: the login succeeds
+
+    friend void PrintTo(const TEncryptionCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+class HostileServerEncryption : public testing::TestWithParam<TEncryptionCase> {};
+
+TEST_P(HostileServerEncryption, SendsNoLoginWhereTheSessionWouldNotBeEncrypted)
+{
+    const TEncryptionCase& Case = GetParam();
+    THostileServer Server(Case.Scenario);
+    auto C = NewConnection(Server.Port());
+    C->ServerOption()->DirectConnection()->Encryption = Case.Mode;
+    C->ServerOption()->DirectConnection()->UserPassword = "s3cret";
+
+    EXPECT_EQ(C->Connect(), Case.Words == nullptr);
+    EXPECT_EQ(Server.Arrived(), Case.Arrived);
+    if (Case.Words) {
+        EXPECT_NE(C->ConnectError().find(Case.Words), std::string::npos) << C->ConnectError();
+        TStringList List;
+        C->ListDatabases(&List);
+        EXPECT_EQ(Server.Arrived(), Case.Arrived); // and no statement after it
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HostileServerEncryption,
+    testing::Values(
+        TEncryptionCase{"Off", "baseline", meOff, {"login"}, nullptr},
+        TEncryptionCase{"Preferred", "baseline", mePreferred, {"login"}, nullptr},
+        TEncryptionCase{"Required", "baseline", meRequired, {},
+                        "offers no encryption, which encryption \u201CRequired\u201D asks for; the login was not sent."},
+        TEncryptionCase{"VerifyServer", "baseline", meVerifyServer, {}, "2026: "},
+        // The program's look at the greeting finds encryption offered; the library's own
+        // connection is not offered it and logs in unencrypted, and the session is closed then.
+        TEncryptionCase{"RequiredOfferedOnlyToTheCheck", "encryption-offered-once", meRequired, {"login"},
+                        "the login was sent, and the connection was closed before any statement was."}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 } // namespace

@@ -2,136 +2,18 @@
 // and never answers, one that breaks off the encrypted handshake, a server
 // restarted under an open connection, and one that stops while the window
 // browses.
+#include "Listener.h"
 #include "RealClient.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <functional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// A listener on a free loopback port that accepts connections and answers
-// each with Answer (by default, never a byte); it holds them open until it
-// is destroyed.
-class TListener {
-public:
-    using TAnswer = std::function<void(int Client)>;
-
-    explicit TListener(TAnswer Answer = [](int) {}) : FSocket(socket(AF_INET, SOCK_STREAM, 0)), FAnswer(std::move(Answer))
-    {
-        sockaddr_in Address{};
-        Address.sin_family = AF_INET;
-        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Size = sizeof Address;
-        auto* Raw = reinterpret_cast<sockaddr*>(&Address);
-        if (FSocket < 0 || bind(FSocket, Raw, Size) != 0 || listen(FSocket, 4) != 0 ||
-            getsockname(FSocket, Raw, &Size) != 0)
-            throw std::runtime_error("cannot listen on the loopback address");
-        FPort = ntohs(Address.sin_port);
-        FThread = std::thread([this] { AcceptUntilStopped(); });
-    }
-    ~TListener()
-    {
-        FStop = true;
-        FThread.join();
-        for (int Client : FClients)
-            close(Client);
-        close(FSocket);
-    }
-    TListener(const TListener&) = delete;
-    TListener& operator=(const TListener&) = delete;
-
-    unsigned Port() const { return FPort; }
-    int Accepted() const { return FAccepted; }
-
-private:
-    void AcceptUntilStopped()
-    {
-        while (!FStop) {
-            pollfd Ready{FSocket, POLLIN, 0};
-            if (poll(&Ready, 1, 50) == 1 && (Ready.revents & POLLIN)) {
-                const int Client = accept(FSocket, nullptr, nullptr);
-                if (Client >= 0) {
-                    FClients.push_back(Client);
-                    ++FAccepted;
-                    FAnswer(Client);
-                }
-            }
-        }
-    }
-
-    int FSocket;
-    unsigned FPort = 0;
-    TAnswer FAnswer;
-    std::thread FThread;
-    std::atomic<bool> FStop = false;
-    std::atomic<int> FAccepted = 0;
-    std::vector<int> FClients; // touched by the thread only, until it is joined
-};
-
-// The bytes a client sent within a second, up to At least bytes in all;
-// fewer when it stops sending.
-std::string Receive(int Client, std::size_t AtLeast)
-{
-    std::string Received;
-    char Buffer[4096];
-    pollfd Ready{Client, POLLIN, 0};
-    while (Received.size() < AtLeast && poll(&Ready, 1, 1000) == 1) {
-        const ssize_t Count = recv(Client, Buffer, sizeof Buffer, 0);
-        if (Count <= 0)
-            break;
-        Received.append(Buffer, static_cast<std::size_t>(Count));
-    }
-    return Received;
-}
-
-void Send(int Client, const std::string& Data)
-{
-    (void)send(Client, Data.data(), Data.size(), MSG_NOSIGNAL);
-}
-
-std::string Bytes(std::initializer_list<int> Values)
-{
-    std::string Result;
-    for (int Value : Values)
-        Result += static_cast<char>(Value);
-    return Result;
-}
-
-// A length of Size bytes, least significant first (MySQL packets) or most
-// significant first (TLS).
-std::string Length(std::size_t Value, int Size, bool MostSignificantFirst)
-{
-    std::string Result;
-    for (int I = 0; I < Size; ++I)
-        Result += static_cast<char>((Value >> (8 * (MostSignificantFirst ? Size - 1 - I : I))) & 0xff);
-    return Result;
-}
-
-// A server greeting (protocol 10) that offers encryption, as packet 0.
-std::string Greeting()
-{
-    const std::string Payload =
-        Bytes({10}) + "5.5.5-10.11.0-handshake" + Bytes({0, 1, 0, 0, 0}) + "abcdefgh" + Bytes({0}) +
-        Bytes({0x0f, 0xaa}) + // 4.1 protocol and authentication, transactions, and SSL
-        Bytes({45, 2, 0}) +   // utf8mb4, autocommit
-        Bytes({0x0a, 0x00}) + // multiple results, authentication plugins
-        Bytes({21}) + std::string(10, '\0') + "ijklmnopqrst" + Bytes({0}) + "mysql_native_password" + Bytes({0});
-    return Length(Payload.size(), 3, false) + Bytes({0}) + Payload;
-}
 
 // The client's SSL request packet and the first TLS record header after it.
 constexpr std::size_t kSslRequestAndHello = 4 + 32 + 5;
@@ -203,7 +85,8 @@ TEST(ServerFaults, AnEncryptedHandshakeThatBreaksOffRefusesTheLoginWithAReason)
             EXPECT_FALSE(C->Connected());
             // The library's error for a failed encryption, in its words.
             EXPECT_TRUE(C->ConnectError().starts_with("2026: ")) << C->ConnectError();
-            EXPECT_EQ(Server.Accepted(), 1);
+            // Required first reads the greeting on a connection of its own.
+            EXPECT_EQ(Server.Accepted(), Mode == meRequired ? 2 : 1);
         }
 }
 
