@@ -75,6 +75,9 @@ void TWindowRequests::ShowState()
             if (FUnderWay.empty())
                 return QString();
             const TUnderWay& First = FUnderWay.front();
-            return RunningText(First.Request, FConnection.Requests().Phase(), First.Target);
+            TRequestPhase Phase = FConnection.Requests().Phase();
+            if (Phase == TRequestPhase::Idle) // not begun yet: it will log in first unless connected
+                Phase = FConnection.Connected() ? TRequestPhase::Listing : TRequestPhase::LoggingIn;
+            return RunningText(First.Request, Phase, First.Target);
         });
 }
