@@ -126,10 +126,13 @@ QString FinishedText(const TListingRequest& Request, const TListingResult& Resul
             Text = Sentence(Text) + " The connection is closed; the next request logs in again.";
         break;
     }
-    if (Reconnected)
-        Text = (Result.Retried ? "The connection was lost; reconnected to " : "Reconnected to ") +
-               TargetText(Target) + ". " + Text;
-    return Text;
+    if (!Reconnected)
+        return Text;
+    const QString Note = (Result.Retried ? "the connection was lost; reconnected to " : "reconnected to ") +
+                         TargetText(Target);
+    if (Result.Outcome == TRequestOutcome::Failed)
+        return Text + " (" + Note + ')';
+    return Note[0].toUpper() + Note.mid(1) + ". " + Text;
 }
 
 QString Grouped(std::size_t Count)

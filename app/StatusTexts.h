@@ -25,7 +25,8 @@ QString RunningText(const TListingRequest& Request, TRequestPhase Phase, const T
 // For example "12,345 tables in `shop`, 0.21 s"; "list tables of `shop`:
 // 1044: Access denied…"; "Listing the tables of `shop` was cancelled.".
 // Reconnected: the request opened a session in place of one that had been
-// open before.
+// open before, which the text says first ("Reconnected to …. 12 tables…"),
+// or, after a failure, last.
 QString FinishedText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target,
                      bool Reconnected);
 

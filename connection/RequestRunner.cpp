@@ -158,7 +158,9 @@ TListingResult TRequestRunner::Run(const TJob& Job)
         // exchange: it is closed.
         if (FInterruption.Cancelled()) {
             FConnection.CloseSession();
+            const bool LoggedIn = Result.LoggedIn;
             Result = {};
+            Result.LoggedIn = LoggedIn;
         }
         Result.SessionEnded = !FConnection.FConnected;
     }

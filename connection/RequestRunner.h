@@ -43,7 +43,7 @@ enum class TRequestOutcome : std::uint8_t {
     Listed,      // Names holds every name (perhaps none)
     Failed,      // the listing failed; Failure says why
     LoginFailed, // no session could be opened for it; Failure says why
-    Cancelled,   // abandoned; nothing came of it
+    Cancelled,   // abandoned; nothing came of it but, perhaps, a login
 };
 
 struct TListingResult {

@@ -337,6 +337,9 @@ const TTextCase kTextCases[] = {
      "Reconnected to 127.0.0.1:3306. 2 tables in `shop`, 0.50 s"},
     {"LostAndReconnected", TListingRequest::Tables("shop"), Retried(Listed(2, 0.5)), true,
      "The connection was lost; reconnected to 127.0.0.1:3306. 2 tables in `shop`, 0.50 s"},
+    {"FailedAfterReconnecting", TListingRequest::Tables("shop"),
+     Failed(TRequestOutcome::Failed, "1049: Unknown database 'shop'"), true,
+     "list tables of `shop`: 1049: Unknown database 'shop' (reconnected to 127.0.0.1:3306)"},
 };
 
 class StatusTexts : public testing::TestWithParam<TTextCase> {};

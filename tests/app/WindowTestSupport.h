@@ -8,7 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -59,6 +62,31 @@ inline void AwaitRequests(TForm1& Window, std::chrono::milliseconds Limit = std:
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
 }
+
+// While it lives, a timer on this thread ticks every 10 ms; the longest time
+// between two ticks is how long the window did not answer.
+class TGapWatch {
+public:
+    TGapWatch()
+    {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            const qint64 Now = FClock.elapsed();
+            FLargest = std::max(FLargest, Now - FLast);
+            FLast = Now;
+        });
+        FClock.start();
+        FTimer.start();
+    }
+    qint64 LargestGapMs() const { return std::max(FLargest, FClock.elapsed() - FLast); }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0;
+    qint64 FLargest = 0;
+};
 
 inline Lines ItemsOf(const TListBox& List)
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <stdexcept>
 #include <unistd.h>
 #include <utility>
@@ -96,6 +97,8 @@ void TestServer::Remove() noexcept
 
 void TestServer::Stop()
 {
+    if (FPaused) // a frozen process would not hear that it is to stop
+        Resume();
     Script({"stop", FDirectory});
 }
 
@@ -105,6 +108,34 @@ void TestServer::Start()
     if (FPort != 0)
         Args.push_back(std::to_string(FPort));
     FPort = ParsePort(Script(Args));
+}
+
+namespace {
+
+// The server's process, as the script wrote it down when it started it.
+pid_t ServerProcess(const std::string& Directory)
+{
+    std::ifstream In(Directory + "/server.pid");
+    pid_t Pid = 0;
+    if (!(In >> Pid) || Pid <= 0)
+        throw std::runtime_error("no server process in " + Directory);
+    return Pid;
+}
+
+} // namespace
+
+void TestServer::Pause()
+{
+    if (kill(ServerProcess(FDirectory), SIGSTOP) != 0)
+        throw std::runtime_error("cannot pause the server");
+    FPaused = true;
+}
+
+void TestServer::Resume()
+{
+    if (kill(ServerProcess(FDirectory), SIGCONT) != 0)
+        throw std::runtime_error("cannot resume the server");
+    FPaused = false;
 }
 
 void TestServer::RestartWith(TServerTls Tls)

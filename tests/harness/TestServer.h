@@ -41,6 +41,10 @@ public:
     void Stop();   // stop now, even while clients are connected
     void Start();  // start again on the same port with the same data
     void RestartWith(TServerTls Tls);  // stop, then start presenting another certificate
+    // Freezes the server's process (SIGSTOP), as a server that stops answering without closing
+    // its connections; Resume lets it go on (SIGCONT). Stop resumes a paused server first.
+    void Pause();
+    void Resume();
 
     unsigned Port() const { return FPort; }
     static std::string Host() { return "127.0.0.1"; }
@@ -89,4 +93,5 @@ private:
     std::string FPluginDir;  // empty: the server's default
     unsigned FPort = 0;
     int FOwner = 0;  // the process that started the server; only it stops the server
+    bool FPaused = false;
 };

@@ -143,19 +143,30 @@ def no_result():
     return framed([ok()])
 
 
+def header_only():
+    # The result's header and column definitions; its rows never come.
+    return framed(payloads(HEADERS["databases"], [])[:-1])
+
+
+def first_row_only():
+    return framed(payloads(HEADERS["databases"], rows_of(CATALOGUE["databases"][:1], 1, 0))[:-1])
+
+
 HUGE = b"h" * (4 << 20)
 MANY = [b"n%06d" % i for i in range(200000)]
 ODD = [b"nul\x00inside", b"\xff\xfe not utf-8", b"\xc3\x28", b"caf\xc3\xa9", b"\x01\x7f"]
 
 
 class Scenario:
-    """ANSWER(): the bytes that answer KIND; CLOSE: the connection ends after them.
-    LOGIN: 'normal', 'unknown-method' (only an authentication method no client has) or
-    'close' (the server closes once its handshake is sent). ENCRYPTION_OFFERS: how many
-    greetings, the first ones, offer encryption (that the server cannot give)."""
+    """ANSWER(): the bytes that answer KIND; CLOSE: the connection ends after them; STALL: the
+    server sends nothing more after them, until the client goes. LOGIN: 'normal',
+    'unknown-method' (only an authentication method no client has), 'close' (the server closes
+    once its handshake is sent) or 'stall' (it never answers the login). ENCRYPTION_OFFERS: how
+    many greetings, the first ones, offer encryption (that the server cannot give)."""
 
-    def __init__(self, kind=None, answer=None, close=False, login="normal", encryption_offers=0):
+    def __init__(self, kind=None, answer=None, close=False, login="normal", encryption_offers=0, stall=False):
         self.kind, self.answer, self.close, self.login = kind, answer, close, login
+        self.stall = stall
         self.encryption_offers = encryption_offers
         self.greetings = itertools.count()
 
@@ -206,6 +217,11 @@ SCENARIOS = {
     # Encryption is offered to the first connection only: a check of the greeting on a connection
     # of its own finds it offered, the login that follows does not.
     "encryption-offered-once": Scenario(encryption_offers=1),
+    # Servers that stop answering: after a result's header, in the middle of its rows, or before
+    # the login is done.
+    "stall-after-header": Scenario("databases", header_only, stall=True),
+    "stall-in-result": Scenario("databases", first_row_only, stall=True),
+    "stall-in-login": Scenario(login="stall"),
 }
 
 
@@ -229,12 +245,21 @@ def log_in(conn, scenario, report):
     if response is None:
         return False
     report.note(login_kind(response))
+    if scenario.login == "stall":
+        wait_for_the_client_to_go(conn)
+        return False
     if scenario.login == "unknown-method":
         # Whatever the client answered with, ask it to switch to a method it cannot know.
         conn.sendall(wire.packet(2, b"\xfe" + plugin + b"\x00" + b"hostile-scramble-20b\x00"))
         return False
     conn.sendall(wire.packet(2, ok()))
     return True
+
+
+def wait_for_the_client_to_go(conn):
+    """Sends nothing more; returns once the client has closed its end."""
+    while conn.recv(4096):
+        pass
 
 
 def answer(query, scenario):
@@ -263,6 +288,9 @@ def serve(conn, scenario, watchdog, report):
         conn.sendall(data)
         watchdog.touch()
         if close:
+            return
+        if scenario.stall and statement_kind(request[1:]) == scenario.kind:
+            wait_for_the_client_to_go(conn)
             return
 
 

@@ -226,13 +226,15 @@ INSTANTIATE_TEST_SUITE_P(Listings, FaultProxyCutOnce, testing::Values(Databases,
 
 class FaultProxyDelays : public testing::TestWithParam<TTransport> {};
 
-TEST_P(FaultProxyDelays, BytesInSmallSlowPiecesStillGiveEveryListComplete)
+TEST_P(FaultProxyDelays, BytesInSmallSlowPiecesGiveEveryListCompleteWhileTheWindowAnswers)
 {
     const TReference& Ref = Reference(GetParam());
     TFaultProxy Proxy = ProxyTo(GetParam(), std::nullopt, TDelay{7, 1});
     auto W = WindowThrough(Proxy, GetParam());
+    const TGapWatch Watch;
     EXPECT_EQ(Browse(*W, [](TStep) {}), Ref.Shown);
     EXPECT_TRUE(W->MySQLConnection1->Connected());
+    EXPECT_LT(Watch.LargestGapMs(), 100); // the window answered all along
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, FaultProxyDelays, testing::ValuesIn(kTransports),

@@ -1,0 +1,138 @@
+// The real window and a real server that lets it down under an open connection: the connection
+// killed from another session, the server restarted on the same port, paused in the middle of
+// a listing, or paused past the read timeout. The window keeps answering, the next press lists
+// with no dialog while the password of this run still logs in, and the server gets one
+// statement per press (and one more after a lost connection).
+#include "Catalogue.h"
+#include "RealClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class Reconnect : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Server = std::make_unique<TestServer>(true);
+        Tables = Server->ClientColumn(ShowTablesStatement(kShopDb));
+        W = NewWindowOn(Server->Port());
+        W->LoginPrompt = [this](TLoginDetails& Details) {
+            ++Prompts;
+            Details.Password = "";
+            return true;
+        };
+        W->Show(); // for Escape, which goes to the active window
+        W->Widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(W->Widget()));
+        W->Button1->Click();
+        AwaitRequests(*W);
+        ASSERT_TRUE(Select(*W->ListBox1, kShopDb));
+        ASSERT_EQ(Prompts, 1);
+    }
+
+    std::string Message() const { return W->Requests().Status().Message()->text().toStdString(); }
+    unsigned long long TablesListed() const { return Server->GlobalStatus("Com_show_tables"); }
+
+    // Presses "list tables" and waits for it to end.
+    void ListTables()
+    {
+        W->Button2->Click();
+        AwaitRequests(*W);
+    }
+
+    // The connections of the server's clients other than the one asking, which is 'Query'.
+    void KillTheWindowsConnection() const
+    {
+        for (const std::string& Id :
+             Server->ClientColumn("SELECT ID FROM information_schema.PROCESSLIST WHERE COMMAND = 'Sleep';"))
+            Server->Execute("KILL " + Id + ";");
+    }
+
+    std::string Reconnected(const char* How) const
+    {
+        return std::string(How) + "127.0.0.1:" + std::to_string(Server->Port()) + ". ";
+    }
+
+    std::unique_ptr<TestServer> Server;
+    Lines Tables;
+    std::unique_ptr<TForm1> W;
+    int Prompts = 0;
+};
+
+TEST_F(Reconnect, AKilledConnectionIsReopenedWithoutADialogAndTheStatementSentOnce)
+{
+    const unsigned long long Before = TablesListed();
+    KillTheWindowsConnection();
+    ListTables();
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(Message().rfind(Reconnected("The connection was lost; reconnected to "), 0), 0u) << Message();
+    EXPECT_EQ(TablesListed() - Before, 1u); // the killed connection never got it
+    EXPECT_TRUE(W->MySQLConnection1->Connected());
+}
+
+TEST_F(Reconnect, AServerRestartedOnTheSamePortIsReachedByTheNextPress)
+{
+    Server->Stop();
+    Server->Start();
+    ListTables();
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(Message().rfind(Reconnected("The connection was lost; reconnected to "), 0), 0u) << Message();
+    EXPECT_EQ(TablesListed(), 1u); // counted afresh since the start
+}
+
+TEST_F(Reconnect, APausedServerLeavesTheWindowAnsweringAndCancelEndsTheWait)
+{
+    const unsigned long long Before = TablesListed();
+    Server->Pause();
+    const TGapWatch Watch;
+    W->Button2->Click();
+    QTest::qWait(1500);
+    ASSERT_TRUE(W->Busy());
+    EXPECT_TRUE(W->Requests().Status().CancelButton()->isVisible());
+    EXPECT_EQ(Message().rfind("Listing the tables of `shop`\u2026 1.", 0), 0u) << Message();
+    QTest::keyClick(W->ListBox1->View(), Qt::Key_Escape);
+    EXPECT_FALSE(W->Busy());
+    EXPECT_LT(Watch.LargestGapMs(), 100);
+    EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
+    EXPECT_EQ(Message(), "Listing the tables of `shop` was cancelled.");
+
+    Server->Resume();
+    ListTables();
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_EQ(Message().rfind(Reconnected("Reconnected to "), 0), 0u) << Message();
+    // The abandoned statement had reached the server, which answered it once it went on.
+    EXPECT_EQ(TablesListed() - Before, 2u);
+}
+
+TEST_F(Reconnect, AReadTimeoutEndsAWaitOnAPausedServerWithTheLibrarysReason)
+{
+    // The next session waits at most a second for the server.
+    W->MySQLConnection1->ServerOption()->DirectConnection()->ReadTimeOut = 1;
+    W->MySQLConnection1->Disconnect();
+    ListTables();
+    ASSERT_EQ(ItemsOf(*W->ListBox2), Tables);
+
+    Server->Pause();
+    ListTables();
+    EXPECT_TRUE(ItemsOf(*W->ListBox2).empty()); // a failed listing empties its list
+    EXPECT_EQ(Message(),
+              "list tables of `shop`: 2013: Lost connection to server during query. The connection is closed; the "
+              "next request logs in again.");
+    EXPECT_FALSE(W->MySQLConnection1->Connected());
+
+    Server->Resume();
+    ListTables();
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
+    EXPECT_EQ(Prompts, 1);
+}
+
+} // namespace
