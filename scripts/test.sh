@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds build/ (Release, as a packager builds it) and build-asan/,
-# runs every test in both, then the further checks below, each counted as one test.
+# runs every test in both, runs the tests labelled "threads" in build-tsan/ under
+# ThreadSanitizer, then the further checks below, each counted as one test.
 # Exits non-zero if a build or a test fails; the last lines are the summaries and the total.
 set -euo pipefail
 
@@ -13,14 +14,17 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 if [[ -z ${LSAN_OPTIONS:-} && -s $SCRIPTS/lsan.supp ]]; then
     export LSAN_OPTIONS="suppressions=$SCRIPTS/lsan.supp:print_suppressions=0"
 fi
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$SCRIPTS/tsan.supp}"
 
 SUMMARIES=()
 PASSED=0
 FAILED=0
 
-# Builds one tree and runs its tests, adding one line to SUMMARIES.
+# build_and_test MODE DIR [CTEST_OPTION...]: builds one tree and runs its tests (those the
+# options select), adding one line to SUMMARIES.
 build_and_test() {
     local mode=$1 dir=$2 log status=0
+    shift 2
     if ! bash "$SCRIPTS/build.sh" "$mode"; then
         SUMMARIES+=("$dir/: build failed")
         FAILED=$((FAILED + 1))
@@ -29,7 +33,7 @@ build_and_test() {
     echo "== testing $dir/"
     log=$(mktemp)
     (cd "$SOURCE/$dir" && ctest --output-on-failure --no-tests=error --timeout 600 \
-        --parallel "$(nproc)") 2>&1 | tee "$log" || status=$?
+        --parallel "$(nproc)" "$@") 2>&1 | tee "$log" || status=$?
     SUMMARIES+=("$dir/: $(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || echo "ctest failed")")
     count_results "$log"
     rm -f "$log"
@@ -51,6 +55,7 @@ bash "$SCRIPTS/install-deps.sh"
 failed=0
 build_and_test normal build || failed=1
 build_and_test asan build-asan || failed=1
+build_and_test tsan build-tsan --label-regex '^threads$' || failed=1
 
 # Runs one more check: a name for the summary, then the command. It counts as one test.
 check() {

@@ -38,8 +38,10 @@ protected:
     {
         W = NewWindow();
         UseLibrary(*W, kFixture);
+        FreeClientLibrary(); // whatever an earlier test in this process left loaded
         HMODULE Module = nullptr;
         ASSERT_EQ(LoadClientLibrary(kFixture.string(), Module), clsReady);
+        ASSERT_EQ(ClientLibFamily, clfMariaDB); // its calls wait through the program's wait function
         Fixture().Reset();
         // Every listing answers "a" and "b": databases, tables, columns.
         Fixture().AddRow({"a"});

@@ -59,6 +59,7 @@ protected:
         Connection = std::make_unique<TMySQLConnection>(nullptr);
         Connection->LibraryPath = Library.parent_path().string();
         Connection->ServerOption()->DirectConnection()->LibraryName = Library.filename().string();
+        FreeClientLibrary(); // whatever an earlier test in this process left loaded
         HMODULE Module = nullptr;
         ASSERT_NE(LoadClientLibrary(Library.string(), Module), clsNotFound);
         Fixture().Reset();

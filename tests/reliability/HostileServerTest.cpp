@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QListView>
-#include <QTest>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -280,54 +276,5 @@ INSTANTIATE_TEST_SUITE_P(
         TEncryptionCase{"RequiredOfferedOnlyToTheCheck", "encryption-offered-once", meRequired, {"login"},
                         "the login was sent, and the connection was closed before any statement was."}),
     [](const auto& Info) { return std::string(Info.param.Name); });
-
-// Servers that stop answering: after a result's header, in the middle of its rows, or before
-// the login is done. The window answers while it waits; Cancel ends the wait at once and leaves
-// the list as it was; with a short timeout the request ends by itself, saying why.
-struct TStallCase {
-    const char* Scenario;
-    bool InLogin;
-};
-
-class HostileServerStalls : public testing::TestWithParam<TStallCase> {};
-
-TEST_P(HostileServerStalls, TheWindowAnswersCancelEndsTheWaitAndTheTimeoutEndsItWithAReason)
-{
-    const TStallCase& Case = GetParam();
-    THostileServer Server(Case.Scenario);
-    auto W = NewWindowOn(Server.Port());
-    W->Show(); // for Escape, which goes to the active window
-    W->Widget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(W->Widget()));
-    const TGapWatch Watch;
-    W->Button1->Click();
-    QTest::qWait(1000);
-    ASSERT_TRUE(W->Busy());
-    QTest::keyClick(W->ListBox1->View(), Qt::Key_Escape);
-    EXPECT_FALSE(W->Busy());
-    EXPECT_LT(Watch.LargestGapMs(), 100);
-    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
-    EXPECT_NE(W->Requests().Status().Message()->text().indexOf("was cancelled."), -1);
-
-    // Now with a second to wait for anything, login or answer.
-    TMySQLDirectConnect& Direct = *W->MySQLConnection1->ServerOption()->DirectConnection();
-    Direct.TimeOut = 1;
-    Direct.ReadTimeOut = 1;
-    W->Button1->Click();
-    AwaitRequests(*W);
-    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
-    const std::string Said = W->Requests().Status().Message()->text().toStdString();
-    EXPECT_EQ(Said.rfind(Case.InLogin ? "log in to 127.0.0.1:" : "list databases: 2013: ", 0), 0u) << Said;
-    W->Close();
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerStalls,
-                         testing::Values(TStallCase{"stall-after-header", false}, TStallCase{"stall-in-result", false},
-                                         TStallCase{"stall-in-login", true}),
-                         [](const testing::TestParamInfo<TStallCase>& Info) {
-                             std::string Name = Info.param.Scenario;
-                             std::replace(Name.begin(), Name.end(), '-', '_');
-                             return Name;
-                         });
 
 } // namespace

@@ -1,10 +1,14 @@
-// The real window and a real server that lets it down under an open connection: the connection
-// killed from another session, the server restarted on the same port, paused in the middle of
-// a listing, or paused past the read timeout. The window keeps answering, the next press lists
-// with no dialog while the password of this run still logs in, and the server gets one
-// statement per press (and one more after a lost connection).
+// The real window and servers that let it down while it waits on them. A real server whose
+// connection is killed from another session, that is restarted on the same port, or paused in
+// the middle of a listing or past the read timeout: the window keeps answering, the next press
+// lists with no dialog while the password of this run still logs in, and the server gets one
+// statement per press (and one more after a lost connection). Hostile servers that stall in a
+// result or in the login: Cancel and the timeouts end the wait.
 #include "Catalogue.h"
+#include "HostileServer.h"
 #include "RealClient.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -134,5 +138,54 @@ TEST_F(Reconnect, AReadTimeoutEndsAWaitOnAPausedServerWithTheLibrarysReason)
     EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
     EXPECT_EQ(Prompts, 1);
 }
+
+// Servers that stop answering: after a result's header, in the middle of its rows, or before
+// the login is done. The window answers while it waits; Cancel ends the wait at once and leaves
+// the list as it was; with a short timeout the request ends by itself, saying why.
+struct TStallCase {
+    const char* Scenario;
+    bool InLogin;
+};
+
+class HostileServerStalls : public testing::TestWithParam<TStallCase> {};
+
+TEST_P(HostileServerStalls, TheWindowAnswersCancelEndsTheWaitAndTheTimeoutEndsItWithAReason)
+{
+    const TStallCase& Case = GetParam();
+    THostileServer Server(Case.Scenario);
+    auto W = NewWindowOn(Server.Port());
+    W->Show(); // for Escape, which goes to the active window
+    W->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W->Widget()));
+    const TGapWatch Watch;
+    W->Button1->Click();
+    QTest::qWait(1000);
+    ASSERT_TRUE(W->Busy());
+    QTest::keyClick(W->ListBox1->View(), Qt::Key_Escape);
+    EXPECT_FALSE(W->Busy());
+    EXPECT_LT(Watch.LargestGapMs(), 100);
+    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
+    EXPECT_NE(W->Requests().Status().Message()->text().indexOf("was cancelled."), -1);
+
+    // Now with a second to wait for anything, login or answer.
+    TMySQLDirectConnect& Direct = *W->MySQLConnection1->ServerOption()->DirectConnection();
+    Direct.TimeOut = 1;
+    Direct.ReadTimeOut = 1;
+    W->Button1->Click();
+    AwaitRequests(*W);
+    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
+    const std::string Said = W->Requests().Status().Message()->text().toStdString();
+    EXPECT_EQ(Said.rfind(Case.InLogin ? "log in to 127.0.0.1:" : "list databases: 2013: ", 0), 0u) << Said;
+    W->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerStalls,
+                         testing::Values(TStallCase{"stall-after-header", false}, TStallCase{"stall-in-result", false},
+                                         TStallCase{"stall-in-login", true}),
+                         [](const testing::TestParamInfo<TStallCase>& Info) {
+                             std::string Name = Info.param.Scenario;
+                             std::replace(Name.begin(), Name.end(), '-', '_');
+                             return Name;
+                         });
 
 } // namespace
