@@ -75,6 +75,7 @@ TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
     EXPECT_EQ(D.Host, "127.0.0.1");
     EXPECT_EQ(D.Port, 3306u);
     EXPECT_EQ(D.TimeOut, 30u);
+    EXPECT_EQ(D.ReadTimeOut, 60u);
     EXPECT_EQ(C.ServerOption()->EmbeddedServer()->LibraryName, "libmysqld.dll");
     EXPECT_FALSE(C.Connected());
     EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());

@@ -31,6 +31,7 @@ TEST(Settings, NewComponentHasTheDefaults)
     EXPECT_EQ(D.Host, "127.0.0.1");
     EXPECT_EQ(D.Port, 3306u);
     EXPECT_EQ(D.TimeOut, 30u);
+    EXPECT_EQ(D.ReadTimeOut, 0u);
     EXPECT_EQ(D.Encryption, meOff);
     EXPECT_EQ(D.SslCA, "");
     EXPECT_EQ(D.SslCert, "");
@@ -44,7 +45,7 @@ TEST(Settings, NewComponentHasTheDefaults)
     EXPECT_FALSE(E.UseInnodb);
 }
 
-TEST(Settings, DirectAssignCopiesAllButTimeOut)
+TEST(Settings, DirectAssignCopiesAllButTheConnectTimeOut)
 {
     TMySQLDirectConnect From, To;
     From.LibraryName = "a.so";
@@ -53,6 +54,7 @@ TEST(Settings, DirectAssignCopiesAllButTimeOut)
     From.Host = "h";
     From.Port = 1;
     From.TimeOut = 60;
+    From.ReadTimeOut = 90;
     From.Encryption = meVerifyServer;
     From.SslCA = "ca.pem";
     From.SslCert = "c.pem";
@@ -68,6 +70,7 @@ TEST(Settings, DirectAssignCopiesAllButTimeOut)
     EXPECT_EQ(To.Host, "h");
     EXPECT_EQ(To.Port, 1u);
     EXPECT_EQ(To.TimeOut, 30u);
+    EXPECT_EQ(To.ReadTimeOut, 90u);
 
     To.Assign(&To);
     EXPECT_EQ(To.UserName, "u");
@@ -171,6 +174,19 @@ TEST(Settings, WrittenSettingsFollowTheWriteRules)
 
     C.MySQLversion = mySQLver50;
     EXPECT_NE(WriteDescription(DescribeComponent(C)).find("  MySQLversion = mySQLver50\n"), std::string::npos);
+}
+
+// The read timeout is stored only when it is not the default (0: the client
+// library's own), after the connect timeout; a stored one is read back.
+TEST(Settings, TheReadTimeOutIsStoredOnlyWhenSetAndReadBack)
+{
+    TMySQLConnection C(nullptr);
+    EXPECT_EQ(WriteDescription(DescribeComponent(C)).find("ReadTimeOut"), std::string::npos);
+    Read(C, "  ServerOption.DirectConnection.ReadTimeOut = 60\n");
+    EXPECT_EQ(C.ServerOption()->DirectConnection()->ReadTimeOut, 60u);
+    EXPECT_NE(WriteDescription(DescribeComponent(C))
+                  .find("  ServerOption.DirectConnection.TimeOut = 30\n  ServerOption.DirectConnection.ReadTimeOut = 60\n"),
+              std::string::npos);
 }
 
 TEST(Settings, EncryptionSettingsAreStoredOnlyWhenSetAndReadBack)
