@@ -1,5 +1,6 @@
 #include "platform/controls/ListBox.h"
 
+#include "platform/controls/FilterField.h"
 #include "platform/controls/ListModel.h"
 
 #include <QListView>
@@ -54,6 +55,25 @@ TListBox::TListBox(TComponent* AOwner)
     V->setEditTriggers(QAbstractItemView::NoEditTriggers);
     V->setItemDelegate(FHeights);
     V->setModel(FModel);
+
+    FFilterField = new TFilterField(*V);
+    FFilterField->TextChanged = [this](const QString& Text) { FModel->SetFilter(Text); };
+    FFilterField->Summarize = [this] { return FilterSummary(FModel->rowCount(), FModel->Announced()); };
+    FModel->Filtered = [this](bool NewText) {
+        if (NewText)
+            SelectAMatch();
+        FFilterField->Refresh();
+    };
+}
+
+TListBox::~TListBox()
+{
+    delete FFilterField.data();
+}
+
+TFilterField* TListBox::FilterField() const
+{
+    return FFilterField;
 }
 
 TPropTable TListBox::Published() const
@@ -66,16 +86,27 @@ TPropTable TListBox::Published() const
 int TListBox::ItemIndex() const
 {
     const QModelIndexList Selected = View()->selectionModel()->selectedRows();
-    return Selected.isEmpty() ? -1 : Selected.first().row();
+    return Selected.isEmpty() ? -1 : FModel->ItemAt(Selected.first().row());
 }
 
 void TListBox::SetItemIndex(int Index)
 {
-    const QModelIndex Item = FModel->index(Index);
+    const QModelIndex Item = FModel->index(FModel->RowOf(Index));
     if (Item.isValid())
         View()->selectionModel()->setCurrentIndex(Item, QItemSelectionModel::ClearAndSelect);
     else
         View()->selectionModel()->clear();
+}
+
+void TListBox::SelectAMatch()
+{
+    QItemSelectionModel& Selection = *View()->selectionModel();
+    if (FModel->FilterText().isEmpty() || Selection.hasSelection())
+        return; // every item shows, or the selected one still does
+    if (FModel->rowCount() > 0)
+        Selection.setCurrentIndex(FModel->index(0), QItemSelectionModel::ClearAndSelect);
+    else
+        Selection.clear();
 }
 
 int TListBox::ItemHeight() const

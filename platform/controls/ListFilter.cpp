@@ -1,0 +1,149 @@
+#include "platform/controls/ListFilter.h"
+
+#include "platform/controls/ListModel.h"
+
+#include <algorithm>
+
+namespace {
+
+// Matching looks at the clock once it has read this many bytes of names, so
+// that a slice ends in time however long the names are.
+constexpr std::size_t BytesBetweenClocks = 64 << 10;
+
+} // namespace
+
+TListFilter::TListFilter(TListModel& Model) : FModel(Model) {}
+
+int TListFilter::RowOf(int Item) const
+{
+    const auto Found = std::lower_bound(FRows.begin(), FRows.end(), static_cast<std::uint32_t>(Item));
+    return Found != FRows.end() && *Found == static_cast<std::uint32_t>(Item) ? static_cast<int>(Found - FRows.begin())
+                                                                              : -1;
+}
+
+void TListFilter::SetText(const QString& Text)
+{
+    if (Text == FWanted.Text())
+        return;
+    FWanted = TNameFilter(Text);
+    FWork.Stop();
+    if (FWanted.SelectsAll())
+        ShowEveryItem();
+    else if (Text == FShown.Text())
+        ItemsAnnounced(); // back to what shows: only arrived items are left to match
+    else
+        StartMatching(Hides() && FWanted.Narrows(FShown));
+}
+
+void TListFilter::ItemsAnnounced()
+{
+    if (FWork.Busy() || !Hides() || FScanned == static_cast<std::uint32_t>(FModel.Announced()))
+        return; // matching towards a new text takes them in
+    FFromRows = 0;
+    FNextRow = 0;
+    FNextItem = FScanned;
+    FFound.clear();
+    FWork.Start([this](const TSliceTime& Time) { return MatchSlice(Time); });
+}
+
+void TListFilter::ItemsCleared()
+{
+    FWork.Stop();
+    FRows = {};
+    FFound = {};
+    FScanned = 0;
+    FShown = FWanted; // nothing is left to match
+}
+
+// Narrowing: the candidates are the rows, then the items that arrived after
+// them. Else every item announced.
+void TListFilter::StartMatching(bool Refine)
+{
+    FFromRows = Refine ? FRows.size() : 0;
+    FNextRow = 0;
+    FNextItem = Refine ? FScanned : 0;
+    FFound = {};
+    // No more than the rows can hold, reserved but touched only as filled.
+    FFound.reserve(FFromRows + (static_cast<std::size_t>(FModel.Announced()) - FNextItem));
+    FWork.Start([this](const TSliceTime& Time) { return MatchSlice(Time); });
+}
+
+bool TListFilter::NextCandidate(std::uint32_t& Item)
+{
+    if (FNextRow < FFromRows) {
+        Item = FRows[FNextRow++];
+        return true;
+    }
+    if (FNextItem < static_cast<std::uint32_t>(FModel.Announced())) {
+        Item = FNextItem++;
+        return true;
+    }
+    return false;
+}
+
+bool TListFilter::MatchSlice(const TSliceTime& Time)
+{
+    const bool Arrivals = FWanted.Text() == FShown.Text();
+    std::size_t Read = 0;
+    std::uint32_t Item;
+    while (NextCandidate(Item)) {
+        const String& Name = FModel.FItems[Item];
+        if (FWanted.Matches(Name))
+            FFound.push_back(Item);
+        Read += Name.size() + 32;
+        if (Read < BytesBetweenClocks)
+            continue;
+        Read = 0;
+        if (!Time.Up())
+            continue;
+        if (Arrivals)
+            ShowFound(); // arrived matches show as they are found
+        return false;
+    }
+    ShowFound();
+    return true;
+}
+
+// Arrived items' matches go after the rows; a new text's matches replace
+// them. Rows that stay the same are changed without a word to the view.
+void TListFilter::ShowFound()
+{
+    if (FWanted.Text() == FShown.Text()) {
+        if (!FFound.empty())
+            FModel.AppendRows([this] { FRows.insert(FRows.end(), FFound.begin(), FFound.end()); },
+                              static_cast<int>(FFound.size()));
+        FFound.clear();
+        FScanned = FNextItem;
+        if (FModel.Filtered)
+            FModel.Filtered(false);
+        return;
+    }
+    const bool Same = Hides() ? FFound == FRows : FFound.size() == static_cast<std::size_t>(FModel.Announced());
+    auto Show = [this] {
+        FRows = std::move(FFound);
+        FFound = {};
+        FShown = FWanted;
+        FScanned = static_cast<std::uint32_t>(FModel.Announced());
+    };
+    if (Same)
+        Show();
+    else
+        FModel.ChangeRows(Show);
+    if (FModel.Filtered)
+        FModel.Filtered(true);
+}
+
+void TListFilter::ShowEveryItem()
+{
+    auto Show = [this] {
+        FRows = {};
+        FShown = FWanted;
+        FScanned = 0;
+    };
+    if (Hides())
+        FModel.ChangeRows(Show);
+    else
+        Show();
+    if (FModel.Filtered)
+        FModel.Filtered(true);
+}
