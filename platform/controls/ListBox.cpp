@@ -51,6 +51,10 @@ TListBox::TListBox(TComponent* AOwner)
 {
     QListView* V = View();
     V->setUniformItemSizes(true);
+    // Scrolling an item at a time keeps a table of every row's scroll value,
+    // rebuilt each time the rows change: by the pixel, a new set of a million
+    // rows is laid out in half the time. The wheel still scrolls whole rows.
+    V->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     V->setSelectionMode(QAbstractItemView::SingleSelection);
     V->setEditTriggers(QAbstractItemView::NoEditTriggers);
     V->setItemDelegate(FHeights);

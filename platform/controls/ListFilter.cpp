@@ -6,9 +6,11 @@
 
 namespace {
 
-// Matching looks at the clock once it has read this many bytes of names, so
-// that a slice ends in time however long the names are.
-constexpr std::size_t BytesBetweenClocks = 64 << 10;
+// Matching goes a block of candidates at a time, and looks at the clock
+// after each: a block ends at this many names, or once its names hold this
+// many bytes, so that a slice ends in time however long the names are.
+constexpr std::size_t BlockNames = 4096;
+constexpr std::size_t BlockBytes = 64 << 10;
 
 } // namespace
 
@@ -62,38 +64,49 @@ void TListFilter::StartMatching(bool Refine)
     FFromRows = Refine ? FRows.size() : 0;
     FNextRow = 0;
     FNextItem = Refine ? FScanned : 0;
-    FFound = {};
-    // No more than the rows can hold, reserved but touched only as filled.
+    // As many as could match: the last rows' room is used again, since fresh
+    // memory costs a page fault per 4 KB the first time it is written.
+    FFound.clear();
     FFound.reserve(FFromRows + (static_cast<std::size_t>(FModel.Announced()) - FNextItem));
     FWork.Start([this](const TSliceTime& Time) { return MatchSlice(Time); });
 }
 
-bool TListFilter::NextCandidate(std::uint32_t& Item)
+// The next candidates: rows first, then items.
+TListFilter::TBlock TListFilter::NextBlock()
 {
+    TBlock Block;
+    std::size_t Bytes = 0;
+    const auto Take = [&](std::uint32_t Item) {
+        Bytes += FModel.FItems[Item].size() + 32;
+        ++Block.Count;
+    };
     if (FNextRow < FFromRows) {
-        Item = FRows[FNextRow++];
-        return true;
+        Block.Rows = FRows.data() + FNextRow;
+        while (FNextRow < FFromRows && Block.Count < BlockNames && Bytes < BlockBytes)
+            Take(FRows[FNextRow++]);
+        return Block;
     }
-    if (FNextItem < static_cast<std::uint32_t>(FModel.Announced())) {
-        Item = FNextItem++;
-        return true;
+    const auto Announced = static_cast<std::uint32_t>(FModel.Announced());
+    Block.First = FNextItem;
+    while (FNextItem < Announced && Block.Count < BlockNames && Bytes < BlockBytes)
+        Take(FNextItem++);
+    return Block;
+}
+
+void TListFilter::MatchBlock(const TBlock& Block)
+{
+    for (std::size_t I = 0; I < Block.Count; ++I) {
+        const std::uint32_t Item = Block.At(I);
+        if (FWanted.Matches(FModel.FItems[Item]))
+            FFound.push_back(Item);
     }
-    return false;
 }
 
 bool TListFilter::MatchSlice(const TSliceTime& Time)
 {
     const bool Arrivals = FWanted.Text() == FShown.Text();
-    std::size_t Read = 0;
-    std::uint32_t Item;
-    while (NextCandidate(Item)) {
-        const String& Name = FModel.FItems[Item];
-        if (FWanted.Matches(Name))
-            FFound.push_back(Item);
-        Read += Name.size() + 32;
-        if (Read < BytesBetweenClocks)
-            continue;
-        Read = 0;
+    for (TBlock Block = NextBlock(); Block.Count > 0; Block = NextBlock()) {
+        MatchBlock(Block);
         if (!Time.Up())
             continue;
         if (Arrivals)
@@ -120,8 +133,7 @@ void TListFilter::ShowFound()
     }
     const bool Same = Hides() ? FFound == FRows : FFound.size() == static_cast<std::size_t>(FModel.Announced());
     auto Show = [this] {
-        FRows = std::move(FFound);
-        FFound = {};
+        FRows.swap(FFound); // the old rows' room is kept for the next matching
         FShown = FWanted;
         FScanned = static_cast<std::uint32_t>(FModel.Announced());
     };

@@ -37,9 +37,18 @@ public:
     void ItemsCleared();
 
 private:
+    // Candidates to match: Count rows from Rows, else Count items from First.
+    struct TBlock {
+        const std::uint32_t* Rows = nullptr;
+        std::uint32_t First = 0;
+        std::size_t Count = 0;
+        std::uint32_t At(std::size_t I) const { return Rows ? Rows[I] : First + static_cast<std::uint32_t>(I); }
+    };
+
     void StartMatching(bool Refine);
     bool MatchSlice(const TSliceTime& Time);
-    bool NextCandidate(std::uint32_t& Item);
+    TBlock NextBlock();
+    void MatchBlock(const TBlock& Block);
     void ShowFound();
     void ShowEveryItem();
 
@@ -54,6 +63,6 @@ private:
     std::size_t FFromRows = 0;
     std::size_t FNextRow = 0;
     std::uint32_t FNextItem = 0;
-    std::vector<std::uint32_t> FFound;
+    std::vector<std::uint32_t> FFound; // also, between matchings, room for the next
     TSlicedWork FWork;
 };
