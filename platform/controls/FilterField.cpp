@@ -86,7 +86,7 @@ void TFilterField::Open(const QString& Typed)
     if (!FOpen && FView) {
         FOpen = true;
         FViewDescription = FView->accessibleDescription();
-        FEdit->setAccessibleName(QStringLiteral("Filter ") + FView->accessibleName());
+        FEdit->setAccessibleName(QStringLiteral("Filter %1").arg(FView->accessibleName()).trimmed());
         Place();
         show();
         raise();

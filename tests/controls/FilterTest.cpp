@@ -201,6 +201,29 @@ TEST_F(FilterTest, ItemsThatArriveAreFilteredToo)
     EXPECT_TRUE(TModelChecks::Found().isEmpty()) << TModelChecks::Found().join('\n').toStdString();
 }
 
+// A megabyte pasted, a name of 4 MB, bytes that are no UTF-8, an empty list:
+// each has an outcome, soon.
+TEST_F(FilterTest, AnyInputHasADefinedOutcome)
+{
+    const String Huge = String(4 << 20, 'a') + "Z";
+    Fill({Huge, "\xff\xfe", "plain"});
+    Field.Open();
+    Edit.setText(QString(1 << 20, 'A')); // as a paste: the field keeps the first 256 characters
+    Settle();
+    EXPECT_EQ(Edit.text().size(), TFilterField::MaxLength);
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Selected() == Huge); // not printed if not
+    Edit.setText("*z");
+    Settle();
+    EXPECT_TRUE(Selected() == Huge);
+    Edit.setText(QString(QChar::ReplacementCharacter));
+    Settle();
+    EXPECT_EQ(Selected(), "\xff\xfe");
+    List.Clear();
+    EXPECT_EQ(Field.Summary().text(), "0 of 0");
+    EXPECT_TRUE(Shown().empty());
+}
+
 // However the text changes (grown, shortened, replaced, a pattern), and
 // whatever arrives meanwhile, the rows end as a fresh match would have them.
 // Matching runs in the least slices here, so that all of it is seen midway.
