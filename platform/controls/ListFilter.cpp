@@ -6,15 +6,18 @@
 
 namespace {
 
-// Matching goes a block of candidates at a time, and looks at the clock
-// after each: a block ends at this many names, or once its names hold this
-// many bytes, so that a slice ends in time however long the names are.
-constexpr std::size_t BlockNames = 4096;
-constexpr std::size_t BlockBytes = 64 << 10;
+// Matching looks at the clock once it has read this many bytes of names, so
+// that a slice ends in time however long the names are.
+constexpr std::size_t BytesBetweenClocks = 64 << 10;
 
 } // namespace
 
-TListFilter::TListFilter(TListModel& Model) : FModel(Model) {}
+TListFilter::TListFilter(TListModel& Model) : FModel(Model)
+{
+    FRoom.setSingleShot(true);
+    FRoom.setInterval(0);
+    QObject::connect(&FRoom, &QTimer::timeout, [this] { MakeRoom(); });
+}
 
 int TListFilter::RowOf(int Item) const
 {
@@ -71,50 +74,31 @@ void TListFilter::StartMatching(bool Refine)
     FWork.Start([this](const TSliceTime& Time) { return MatchSlice(Time); });
 }
 
-// The next candidates: rows first, then items.
-TListFilter::TBlock TListFilter::NextBlock()
-{
-    TBlock Block;
-    std::size_t Bytes = 0;
-    const auto Take = [&](std::uint32_t Item) {
-        Bytes += FModel.FItems[Item].size() + 32;
-        ++Block.Count;
-    };
-    if (FNextRow < FFromRows) {
-        Block.Rows = FRows.data() + FNextRow;
-        while (FNextRow < FFromRows && Block.Count < BlockNames && Bytes < BlockBytes)
-            Take(FRows[FNextRow++]);
-        return Block;
-    }
-    const auto Announced = static_cast<std::uint32_t>(FModel.Announced());
-    Block.First = FNextItem;
-    while (FNextItem < Announced && Block.Count < BlockNames && Bytes < BlockBytes)
-        Take(FNextItem++);
-    return Block;
-}
-
-void TListFilter::MatchBlock(const TBlock& Block)
-{
-    for (std::size_t I = 0; I < Block.Count; ++I) {
-        const std::uint32_t Item = Block.At(I);
-        if (FWanted.Matches(FModel.FItems[Item]))
-            FFound.push_back(Item);
-    }
-}
-
+// The rows first, then the items; the clock is read now and then.
 bool TListFilter::MatchSlice(const TSliceTime& Time)
 {
-    const bool Arrivals = FWanted.Text() == FShown.Text();
-    for (TBlock Block = NextBlock(); Block.Count > 0; Block = NextBlock()) {
-        MatchBlock(Block);
-        if (!Time.Up())
-            continue;
-        if (Arrivals)
-            ShowFound(); // arrived matches show as they are found
+    std::size_t Read = 0;
+    // Whether it is time to end the slice, after matching Item.
+    const auto Match = [&](std::uint32_t Item) {
+        const String& Name = FModel.FItems[Item];
+        if (FWanted.Matches(Name))
+            FFound.push_back(Item);
+        Read += Name.size() + 32;
+        if (Read < BytesBetweenClocks)
+            return false;
+        Read = 0;
+        return Time.Up();
+    };
+    bool Up = false;
+    while (!Up && FNextRow < FFromRows)
+        Up = Match(FRows[FNextRow++]);
+    const auto Announced = static_cast<std::uint32_t>(FModel.Announced());
+    while (!Up && FNextItem < Announced)
+        Up = Match(FNextItem++);
+    if (Up && FWanted.Text() != FShown.Text())
         return false;
-    }
-    ShowFound();
-    return true;
+    ShowFound(); // arrived matches show as they are found
+    return !Up;
 }
 
 // Arrived items' matches go after the rows; a new text's matches replace
@@ -141,8 +125,22 @@ void TListFilter::ShowFound()
         Show();
     else
         FModel.ChangeRows(Show);
+    FRoom.start();
     if (FModel.Filtered)
         FModel.Filtered(true);
+}
+
+// Fresh memory costs a page fault per 4 KB the first time it is written: the
+// room for the next matching is written once now, while nothing waits for
+// it, rather than during the next keystroke. With the rows, it is at most 8
+// bytes a name.
+void TListFilter::MakeRoom()
+{
+    const auto Items = static_cast<std::size_t>(FModel.Announced());
+    if (FWork.Busy() || !Hides() || FFound.capacity() >= Items)
+        return;
+    FFound.resize(Items);
+    FFound.clear();
 }
 
 void TListFilter::ShowEveryItem()

@@ -37,20 +37,11 @@ public:
     void ItemsCleared();
 
 private:
-    // Candidates to match: Count rows from Rows, else Count items from First.
-    struct TBlock {
-        const std::uint32_t* Rows = nullptr;
-        std::uint32_t First = 0;
-        std::size_t Count = 0;
-        std::uint32_t At(std::size_t I) const { return Rows ? Rows[I] : First + static_cast<std::uint32_t>(I); }
-    };
-
     void StartMatching(bool Refine);
     bool MatchSlice(const TSliceTime& Time);
-    TBlock NextBlock();
-    void MatchBlock(const TBlock& Block);
     void ShowFound();
     void ShowEveryItem();
+    void MakeRoom();
 
     TListModel& FModel;
     TNameFilter FShown;
@@ -65,4 +56,5 @@ private:
     std::uint32_t FNextItem = 0;
     std::vector<std::uint32_t> FFound; // also, between matchings, room for the next
     TSlicedWork FWork;
+    QTimer FRoom; // makes room for the next matching once the event loop is idle
 };
