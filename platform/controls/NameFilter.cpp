@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 #include <cstring>
 #include <string.h> // memmem
 
@@ -189,6 +190,8 @@ TNameFilter::TPart::TPart(std::u32string Chars) : FChars(std::move(Chars)), FWor
         for (std::size_t Slot = 0; Slot <= Distinct.size(); ++Slot)
             FMasks[Slot * FWords + Word] |= Bit;
     }
+    for (unsigned char C = 0; FWords > 0 && C < 128; ++C)
+        FByteMasks[C] = FMasks[SlotOf(FoldAscii(C)) * FWords];
 }
 
 std::uint32_t TNameFilter::TPart::SlotOf(char32_t C) const
@@ -218,6 +221,10 @@ std::size_t TNameFilter::TPart::Find(const TText& Text, std::size_t From, std::s
         return From;
     if (End < From || End - From < Size)
         return npos;
+    if constexpr (std::is_same_v<TText, TAsciiText>) {
+        if (FWords == 1)
+            return FindInAscii(Text.Bytes, From, End);
+    }
     std::uint64_t Small[4] = {};
     std::vector<std::uint64_t> Large(FWords > 4 ? FWords : 0, 0);
     std::uint64_t* State = FWords > 4 ? Large.data() : Small;
@@ -232,6 +239,20 @@ std::size_t TNameFilter::TPart::Find(const TText& Text, std::size_t From, std::s
         }
         if (State[FWords - 1] & Last)
             return I + 1 - Size;
+    }
+    return npos;
+}
+
+// The same for a part of up to 64 characters in an ASCII name, a byte at a
+// time and folded by the masks.
+std::size_t TNameFilter::TPart::FindInAscii(std::string_view Bytes, std::size_t From, std::size_t End) const
+{
+    const std::uint64_t Last = std::uint64_t{1} << (FChars.size() - 1);
+    std::uint64_t State = 0;
+    for (std::size_t I = From; I < End; ++I) {
+        State = ((State << 1) | 1) & FByteMasks[static_cast<unsigned char>(Bytes[I]) & 0x7f];
+        if (State & Last)
+            return I + 1 - FChars.size();
     }
     return npos;
 }

@@ -47,6 +47,7 @@ private:
 
     private:
         std::uint32_t SlotOf(char32_t C) const;
+        std::size_t FindInAscii(std::string_view Bytes, std::size_t From, std::size_t End) const;
 
         std::u32string FChars;
         std::size_t FWords;
@@ -54,6 +55,7 @@ private:
         // slot 0 is every character the part does not hold.
         std::vector<std::uint64_t> FMasks;
         std::array<std::uint32_t, 128> FAsciiSlots{};
+        std::array<std::uint64_t, 128> FByteMasks{}; // the first word's mask of each ASCII byte, folded
         std::vector<std::pair<char32_t, std::uint32_t>> FOtherSlots; // sorted
     };
 
