@@ -75,8 +75,9 @@ void PrintKeystrokes(TFigures& Figures)
     for (auto& [Index, Step] : List) {
         const TStepFigures& Node = Tree[Index];
         const double Mine = Median(Step.Ms);
+        const bool Proxy = Step.ProxyMs > 0;
         Table.Add({Step.Text, Step.Kind, std::to_string(Step.Rows), Ms(Mine), Ms(Step.LongestTurnMs),
-                   Step.ProxyMs > 0 ? Ms(Step.ProxyMs) : "", Step.ProxyMs > 0 ? Fixed(Step.ProxyMs / Mine, 0) + "x" : "",
+                   Proxy ? Ms(Step.ProxyMs) : "", Proxy ? Fixed(Step.ProxyMs / Mine, 0) + "x" : "",
                    std::to_string(Node.Rows), Ms(Median(Node.Ms)), Ms(Node.LongestTurnMs)});
     }
     Table.Print();
