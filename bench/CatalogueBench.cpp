@@ -5,9 +5,12 @@
 //
 //   catalogue_bench [--smoke|--large] [--first-runs=N] [--startup-runs=N] [benchmark flags]
 //   catalogue_bench --drawing [--first-runs=N]
+//   catalogue_bench --filtering [--first-runs=N]
 //
 // --drawing needs no server: it times only how the window draws a name of
-// 4 MB and a list of a million names, in N fresh windows.
+// 4 MB and a list of a million names, in N fresh windows. --filtering needs
+// none either: it times type-to-filter in a list of a million names and the
+// tree, in N fresh windows.
 // --large adds catalogue_million (1,000,000 tables) and the figures on it.
 // --smoke uses a tiny catalogue and few runs, to check that all of it works;
 // its catalogue_million is small, so its listings run too.
@@ -16,6 +19,7 @@
 #include "bench/BenchCases.h"
 #include "bench/CatalogueServer.h"
 #include "bench/FiguresTable.h"
+#include "bench/FilteringFigures.h"
 #include "bench/Spawn.h"
 
 #include <algorithm>
@@ -32,6 +36,7 @@ struct TOptions {
     bool Smoke = false;
     bool Large = false;
     bool DrawingOnly = false;
+    bool FilteringOnly = false;
     std::string FirstCase; // set in a child that times one first listing
     unsigned Port = 0;
     std::string CaFile; // the catalogue server's authority
@@ -370,6 +375,8 @@ TOptions ParseOptions(int& argc, char** argv)
             Options.Large = true;
         else if (Arg == "--drawing")
             Options.DrawingOnly = true;
+        else if (Arg == "--filtering")
+            Options.FilteringOnly = true;
         else if (Arg.starts_with("--first="))
             Options.FirstCase = Arg.substr(8);
         else if (Arg.starts_with("--port="))
@@ -401,6 +408,7 @@ int RunAll(const TOptions& Options)
     ReportEncryption(Warm, Goals);
     ReportStartAndMemory(Server.Port(), Options.StartupRuns, HasMillion, Goals);
     ReportDrawing(Options.FirstRuns, Goals);
+    ReportFiltering(Options.FirstRuns, !Options.Smoke, Goals);
     std::printf("goals: %d met, %d not met%s\n", Goals.Met, Goals.Missed,
                 Options.Smoke ? " (smoke catalogue: sizes too small for the goals to mean anything)" : "");
     // Goals depend on the machine; a listing that lists the wrong names is a fault anywhere.
@@ -418,9 +426,12 @@ int main(int argc, char** argv)
     try {
         if (!Options.FirstCase.empty())
             return TimeFirstListing(Options);
-        if (Options.DrawingOnly) {
+        if (Options.DrawingOnly || Options.FilteringOnly) {
             TGoalCount Goals;
-            ReportDrawing(Options.FirstRuns, Goals);
+            if (Options.DrawingOnly)
+                ReportDrawing(Options.FirstRuns, Goals);
+            if (Options.FilteringOnly)
+                ReportFiltering(Options.FirstRuns, true, Goals);
             std::printf("goals: %d met, %d not met\n", Goals.Met, Goals.Missed);
             return 0;
         }

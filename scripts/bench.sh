@@ -12,6 +12,9 @@
 #                      builds and runs; its figures mean nothing
 #   bench.sh --drawing no server: how the window draws a name of 4 MB and a list of a million
 #                      names, in 5 fresh windows (the other runs end with the same table)
+#   bench.sh --filtering no server: type-to-filter in a list of a million names and in the tree,
+#                      each keystroke until painted, beside a QSortFilterProxyModel, in 5 fresh
+#                      windows (the other runs end with the same tables)
 #
 # Other arguments go to the benchmark program (e.g. --first-runs=N, --benchmark_filter=REGEX).
 set -euo pipefail
@@ -40,7 +43,7 @@ if ! $smoke && ! command -v eatmydata >/dev/null && [[ $EUID -eq 0 ]]; then
 fi
 
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_BENCH=ON -DCATALOGUE_TESTS=OFF
-cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window
+cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window filter_probe
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR="$(mktemp -d)"

@@ -1,5 +1,6 @@
 #include "platform/controls/ListBox.h"
 
+#include "platform/controls/FilterField.h"
 #include "platform/controls/ListModel.h"
 
 #include <QListView>
@@ -51,10 +52,33 @@ TListBox::TListBox(TComponent* AOwner)
 {
     QListView* V = View();
     V->setUniformItemSizes(true);
+    // Scrolling an item at a time keeps a table of every row's scroll value,
+    // rebuilt each time the rows change: by the pixel, a new set of a million
+    // rows is laid out in half the time. The wheel still scrolls whole rows.
+    V->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     V->setSelectionMode(QAbstractItemView::SingleSelection);
     V->setEditTriggers(QAbstractItemView::NoEditTriggers);
     V->setItemDelegate(FHeights);
     V->setModel(FModel);
+
+    FFilterField = new TFilterField(*V);
+    FFilterField->TextChanged = [this](const QString& Text) { FModel->SetFilter(Text); };
+    FFilterField->Summarize = [this] { return FilterSummary(FModel->rowCount(), FModel->Announced()); };
+    FModel->Filtered = [this](bool NewText) {
+        if (NewText)
+            SelectAMatch();
+        FFilterField->Refresh();
+    };
+}
+
+TListBox::~TListBox()
+{
+    delete FFilterField.data();
+}
+
+TFilterField* TListBox::FilterField() const
+{
+    return FFilterField;
 }
 
 TPropTable TListBox::Published() const
@@ -67,16 +91,27 @@ TPropTable TListBox::Published() const
 int TListBox::ItemIndex() const
 {
     const QModelIndexList Selected = View()->selectionModel()->selectedRows();
-    return Selected.isEmpty() ? -1 : Selected.first().row();
+    return Selected.isEmpty() ? -1 : FModel->ItemAt(Selected.first().row());
 }
 
 void TListBox::SetItemIndex(int Index)
 {
-    const QModelIndex Item = FModel->index(Index);
+    const QModelIndex Item = FModel->index(FModel->RowOf(Index));
     if (Item.isValid())
         View()->selectionModel()->setCurrentIndex(Item, QItemSelectionModel::ClearAndSelect);
     else
         View()->selectionModel()->clear();
+}
+
+void TListBox::SelectAMatch()
+{
+    QItemSelectionModel& Selection = *View()->selectionModel();
+    if (FModel->FilterText().isEmpty() || Selection.hasSelection())
+        return; // every item shows, or the selected one still does
+    if (FModel->rowCount() > 0)
+        Selection.setCurrentIndex(FModel->index(0), QItemSelectionModel::ClearAndSelect);
+    else
+        Selection.clear();
 }
 
 int TListBox::ItemHeight() const

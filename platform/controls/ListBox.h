@@ -3,16 +3,19 @@
 
 #include "platform/controls/Control.h"
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class QListView;
+class TFilterField;
 class TListModel;
 class TItemHeightDelegate;
 
 class TListBox : public TControl {
 public:
     explicit TListBox(TComponent* AOwner);
+    ~TListBox() override;
     std::string_view ClassName() const override { return "TListBox"; }
     TPropTable Published() const override;
 
@@ -22,8 +25,8 @@ public:
     const TStrings& Items() const { return *FItems; }
     void Clear() { FItems->Clear(); }
 
-    // The selected item, -1 when none. Setting an index outside the items
-    // selects none.
+    // The selected item, -1 when none. Setting an index outside the items,
+    // or of an item the filter hides, selects none.
     int ItemIndex() const;
     void SetItemIndex(int Index);
 
@@ -35,10 +38,19 @@ public:
     // index; an empty hint gives none.
     void SetItemHint(std::function<String(int Index)> Hint);
 
+    // Typing in the list (or Ctrl+F) opens its filter field: the list then
+    // shows only the items whose names match, and items that arrive are
+    // filtered too; items keep their indexes. A new text keeps the selected
+    // item while it shows, else selects the first match (none if none).
+    TFilterField* FilterField() const;
+
     QListView* View() const;
 
 private:
+    void SelectAMatch();
+
     TListModel* FModel;           // owned by the view
     TItemHeightDelegate* FHeights; // owned by the view
     std::unique_ptr<TStrings> FItems;
+    QPointer<TFilterField> FFilterField; // in the view's parent widget
 };

@@ -2,21 +2,34 @@
 
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemHint.h"
+#include "platform/controls/ListFilter.h"
+
+TListModel::TListModel(QObject* Parent) : QAbstractListModel(Parent) {}
+
+TListModel::~TListModel() = default;
 
 #include <iterator>
 
 int TListModel::rowCount(const QModelIndex& Parent) const
 {
-    return Parent.isValid() ? 0 : FShown;
+    return Parent.isValid() ? 0 : Rows();
+}
+
+// The view asks for an index of every row it lays out: without the checks
+// of the base class, that is a good part faster for a long list.
+QModelIndex TListModel::index(int Row, int Column, const QModelIndex& Parent) const
+{
+    return Column == 0 && Row >= 0 && Row < Rows() && !Parent.isValid() ? createIndex(Row, 0) : QModelIndex();
 }
 
 QVariant TListModel::data(const QModelIndex& Index, int Role) const
 {
     if (IsHintRole(Role))
-        return Hint && checkIndex(Index, CheckIndexOption::IndexIsValid) ? HintData(Hint(Index.row()), Role) : QVariant();
+        return Hint && checkIndex(Index, CheckIndexOption::IndexIsValid) ? HintData(Hint(ItemAt(Index.row())), Role)
+                                                                         : QVariant();
     if (Role != Qt::DisplayRole || !checkIndex(Index, CheckIndexOption::IndexIsValid))
         return {};
-    return DisplayName(FItems[Index.row()]);
+    return DisplayName(FItems[static_cast<std::size_t>(ItemAt(Index.row()))]);
 }
 
 int TListModel::Add(String Item)
@@ -42,6 +55,8 @@ void TListModel::Clear()
     beginResetModel();
     FItems.clear();
     FShown = 0;
+    if (FFilter)
+        FFilter->ItemsCleared();
     endResetModel();
 }
 
@@ -52,11 +67,81 @@ void TListModel::SetBatching(bool Batching)
         AnnounceNew();
 }
 
+void TListModel::SetFilter(const QString& Text)
+{
+    if (!FFilter && Text.isEmpty())
+        return;
+    if (!FFilter)
+        FFilter = std::make_unique<TListFilter>(*this);
+    FFilter->SetText(Text);
+    if (Text.isEmpty())
+        FFilter.reset(); // its rows are every item: nothing is kept
+}
+
+QString TListModel::FilterText() const
+{
+    return FFilter ? FFilter->Shown().Text() : QString();
+}
+
+bool TListModel::FilterBusy() const
+{
+    return FFilter && FFilter->Busy();
+}
+
+int TListModel::ItemAt(int Row) const
+{
+    return FFilter && FFilter->Hides() ? FFilter->ItemAt(Row) : Row;
+}
+
+int TListModel::RowOf(int Item) const
+{
+    if (Item < 0 || Item >= FShown)
+        return -1;
+    return FFilter && FFilter->Hides() ? FFilter->RowOf(Item) : Item;
+}
+
+int TListModel::Rows() const
+{
+    return FFilter && FFilter->Hides() ? FFilter->RowCount() : FShown;
+}
+
 void TListModel::AnnounceNew()
 {
     if (FShown == Count())
         return;
+    if (FFilter && FFilter->Hides()) {
+        FShown = Count();
+        FFilter->ItemsAnnounced(); // which of them show is the filter's to say
+        return;
+    }
     beginInsertRows({}, FShown, Count() - 1);
     FShown = Count();
+    endInsertRows();
+}
+
+void TListModel::ChangeRows(const std::function<void()>& Change)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList Before = persistentIndexList();
+    std::vector<int> Items;
+    Items.reserve(static_cast<std::size_t>(Before.size()));
+    for (const QModelIndex& Index : Before)
+        Items.push_back(ItemAt(Index.row()));
+    Change();
+    QModelIndexList After;
+    After.reserve(Before.size());
+    for (int Item : Items) {
+        const int Row = RowOf(Item);
+        After.append(Row < 0 ? QModelIndex() : createIndex(Row, 0));
+    }
+    changePersistentIndexList(Before, After);
+    emit layoutChanged();
+}
+
+void TListModel::AppendRows(const std::function<void()>& Append, int Added)
+{
+    const int First = Rows();
+    beginInsertRows({}, First, First + Added - 1);
+    Append();
     endInsertRows();
 }

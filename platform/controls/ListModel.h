@@ -1,19 +1,27 @@
 // The items of a list box: the byte strings themselves, decoded from UTF-8
 // only when the view draws them. Items added while a batch is open are
 // announced to the view as one insertion when it closes.
+//
+// A filter may leave items out of the rows: then row and item numbers
+// differ, and ItemAt and RowOf turn one into the other.
 #pragma once
 
 #include "platform/Classes.h"
 
 #include <QAbstractListModel>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class TListFilter;
 
 class TListModel : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TListModel(QObject* Parent = nullptr);
+    ~TListModel() override;
 
     int rowCount(const QModelIndex& Parent = {}) const override;
+    QModelIndex index(int Row, int Column = 0, const QModelIndex& Parent = {}) const override;
     QVariant data(const QModelIndex& Index, int Role = Qt::DisplayRole) const override;
 
     // Every item, announced or not.
@@ -25,13 +33,37 @@ public:
     void Clear();
     void SetBatching(bool Batching);
 
+    // Shows only the items whose names match Text (see TNameFilter); an
+    // empty text shows every item. A long list is matched over several turns
+    // of the event loop; the rows change once all its matches are found.
+    void SetFilter(const QString& Text);
+    // The text the rows show.
+    QString FilterText() const;
+    // Whether matching is still going on.
+    bool FilterBusy() const;
+    // The items the view knows of, shown or not.
+    int Announced() const { return FShown; }
+    int ItemAt(int Row) const;
+    // The row of Item; -1 while it is not shown.
+    int RowOf(int Item) const;
+    // Fires once the rows show what the filter selects: of a new text, or of
+    // items that arrived.
+    std::function<void(bool NewText)> Filtered;
+
     // The hint of the item at an index; empty for none.
     std::function<String(int Index)> Hint;
 
 private:
+    friend class TListFilter;
+    int Rows() const;
     void AnnounceNew();
+    // Runs Change, which gives the rows other items; every persistent index
+    // follows its item, or becomes invalid where the item is no longer shown.
+    void ChangeRows(const std::function<void()>& Change);
+    void AppendRows(const std::function<void()>& Append, int Added);
 
     std::vector<String> FItems;
     int FShown = 0; // items the view knows of: the first FShown
     bool FBatching = false;
+    std::unique_ptr<TListFilter> FFilter; // only while one is set
 };

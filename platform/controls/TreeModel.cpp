@@ -2,17 +2,21 @@
 
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemHint.h"
+#include "platform/controls/TreeFilter.h"
+
+TTreeModel::TTreeModel(TTreeNode& Root) : FRoot(Root) {}
+
+TTreeModel::~TTreeModel() = default;
 
 QModelIndex TTreeModel::index(int Row, int Column, const QModelIndex& Parent) const
 {
     if (Column != 0 || Parent.column() > 0)
         return {};
     const TTreeNode& P = NodeOrRoot(Parent);
-    if (P.FLoading && Row == P.Shown())
+    if (P.FLoading && Row == RowCount(P))
         return createIndex(Row, 0, reinterpret_cast<quintptr>(&P) | 1u);
-    if (Row < 0 || Row >= P.Shown())
-        return {};
-    return createIndex(Row, 0, P.FChildren->Nodes[static_cast<std::size_t>(Row)]);
+    TTreeNode* Child = ChildAt(P, Row);
+    return Child ? createIndex(Row, 0, Child) : QModelIndex();
 }
 
 QModelIndex TTreeModel::parent(const QModelIndex& Index) const
@@ -28,7 +32,7 @@ int TTreeModel::rowCount(const QModelIndex& Parent) const
     if (Parent.column() > 0)
         return 0;
     const TTreeNode& Node = NodeOrRoot(Parent);
-    return Node.Shown() + (Node.FLoading ? 1 : 0);
+    return RowCount(Node) + (Node.FLoading ? 1 : 0);
 }
 
 int TTreeModel::columnCount(const QModelIndex&) const
@@ -41,7 +45,7 @@ bool TTreeModel::hasChildren(const QModelIndex& Parent) const
     if (Parent.column() > 0)
         return false;
     const TTreeNode& Node = NodeOrRoot(Parent);
-    return Node.Shown() > 0 || Node.FHasChildren || Node.FLoading;
+    return RowCount(Node) > 0 || Node.FHasChildren || Node.FLoading;
 }
 
 QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
@@ -72,28 +76,34 @@ TTreeNode* TTreeModel::NodeAt(const QModelIndex& Index) const
 
 QModelIndex TTreeModel::IndexOf(const TTreeNode& Node) const
 {
-    if (!Node.FParent || Node.FIndex >= Node.FParent->Shown())
-        return {};
-    return createIndex(Node.FIndex, 0, &Node);
+    const int Row = Node.FParent ? RowOf(Node) : -1;
+    return Row < 0 ? QModelIndex() : createIndex(Row, 0, &Node);
 }
 
 void TTreeModel::AnnounceChildren(TTreeNode& Parent)
 {
     if (Parent.Shown() == Parent.Count())
         return;
+    if (Hiding()) {
+        Parent.FChildren->Shown = Parent.Count();
+        FFilter->ChildrenAnnounced(); // which of them show is the filter's to say
+        return;
+    }
     beginInsertRows(IndexOf(Parent), Parent.Shown(), Parent.Count() - 1);
     Parent.FChildren->Shown = Parent.Count();
     endInsertRows();
+    if (FFilter)
+        FFilter->ChildrenAnnounced(); // matching towards a text takes them in
 }
 
 void TTreeModel::SetLoading(TTreeNode& Node, bool Loading)
 {
     const QModelIndex Parent = IndexOf(Node);
-    if (!Parent.isValid()) { // not shown yet: nothing to announce
+    if (!Parent.isValid()) { // not shown: nothing to announce
         Node.FLoading = Loading;
         return;
     }
-    const int Row = Node.Shown();
+    const int Row = RowCount(Node);
     if (Loading)
         beginInsertRows(Parent, Row, Row);
     else
@@ -116,11 +126,93 @@ void TTreeModel::Reset(const std::function<void()>& Change)
 {
     beginResetModel();
     Change();
+    if (FFilter)
+        FFilter->NodesCleared();
     endResetModel();
+}
+
+void TTreeModel::SetFilter(const QString& Text)
+{
+    if (!FFilter && Text.isEmpty())
+        return;
+    if (!FFilter)
+        FFilter = std::make_unique<TTreeFilter>(*this, FRoot);
+    FFilter->SetText(Text);
+    if (Text.isEmpty())
+        FFilter.reset(); // its rows are every node: nothing is kept
+}
+
+QString TTreeModel::FilterText() const
+{
+    return FFilter ? FFilter->Shown().Text() : QString();
+}
+
+bool TTreeModel::FilterBusy() const
+{
+    return FFilter && FFilter->Busy();
+}
+
+int TTreeModel::FilterMatches() const
+{
+    return FFilter ? FFilter->Matches() : 0;
+}
+
+const TTreeNode* TTreeModel::FirstMatch() const
+{
+    return Hiding() ? FFilter->FirstMatch() : nullptr;
 }
 
 const TTreeNode& TTreeModel::NodeOrRoot(const QModelIndex& Index) const
 {
     const TTreeNode* Node = NodeAt(Index);
     return Node ? *Node : FRoot;
+}
+
+bool TTreeModel::Hiding() const
+{
+    return FFilter && FFilter->Hides();
+}
+
+int TTreeModel::RowCount(const TTreeNode& Parent) const
+{
+    return Hiding() ? FFilter->RowCount(Parent) : Parent.Shown();
+}
+
+TTreeNode* TTreeModel::ChildAt(const TTreeNode& Parent, int Row) const
+{
+    if (Hiding())
+        return FFilter->ChildAt(Parent, Row);
+    return Row >= 0 && Row < Parent.Shown() ? Parent.FChildren->Nodes[static_cast<std::size_t>(Row)] : nullptr;
+}
+
+int TTreeModel::RowOf(const TTreeNode& Node) const
+{
+    if (Hiding())
+        return FFilter->RowOf(Node);
+    return Node.FIndex < Node.FParent->Shown() ? Node.FIndex : -1;
+}
+
+void TTreeModel::ChangeRows(const std::function<void()>& Change)
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList Before = persistentIndexList();
+    // Each index's node, or for a "Loading…" row the node it loads.
+    std::vector<std::pair<const TTreeNode*, bool>> Nodes;
+    Nodes.reserve(static_cast<std::size_t>(Before.size()));
+    for (const QModelIndex& Index : Before)
+        Nodes.emplace_back(IsLoadingRow(Index) ? &LoadingNodeOf(Index) : NodeAt(Index), IsLoadingRow(Index));
+    Change();
+    QModelIndexList After;
+    After.reserve(Before.size());
+    for (const auto& [Node, Loading] : Nodes)
+        After.append(!Node ? QModelIndex() : Loading ? LoadingIndexOf(*Node) : IndexOf(*Node));
+    changePersistentIndexList(Before, After);
+    emit layoutChanged();
+}
+
+QModelIndex TTreeModel::LoadingIndexOf(const TTreeNode& Node) const
+{
+    if (!Node.FLoading || (Node.FParent && !IndexOf(Node).isValid()))
+        return {};
+    return createIndex(RowCount(Node), 0, reinterpret_cast<quintptr>(&Node) | 1u);
 }

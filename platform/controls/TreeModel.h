@@ -1,15 +1,22 @@
 // The item model over a tree view's nodes. An index points straight at its
 // node; only the children the model has announced are visible through it.
+//
+// A filter may leave nodes out of the rows (TreeFilter.h): then a node's row
+// and its position among its parent's children differ.
 #pragma once
 
 #include "platform/controls/TreeNodes.h"
 
 #include <QAbstractItemModel>
 #include <functional>
+#include <memory>
+
+class TTreeFilter;
 
 class TTreeModel : public QAbstractItemModel {
 public:
-    explicit TTreeModel(TTreeNode& Root) : FRoot(Root) {}
+    explicit TTreeModel(TTreeNode& Root);
+    ~TTreeModel() override;
 
     QModelIndex index(int Row, int Column, const QModelIndex& Parent = {}) const override;
     QModelIndex parent(const QModelIndex& Index) const override;
@@ -22,7 +29,8 @@ public:
     // The node of Index; null for the root's index, a "Loading…" row, or an
     // index of no node.
     TTreeNode* NodeAt(const QModelIndex& Index) const;
-    // The index of Node; invalid while the node is not announced.
+    // The index of Node; invalid while the node is not announced, or not
+    // shown.
     QModelIndex IndexOf(const TTreeNode& Node) const;
 
     // Announces the children of Parent added since it last announced them.
@@ -33,11 +41,36 @@ public:
     // Runs Change, which may replace every node, as one reset.
     void Reset(const std::function<void()>& Change);
 
+    // Shows only the nodes whose names match Text (see TNameFilter), with
+    // their ancestors; an empty text shows every node. A large tree is
+    // matched over several turns of the event loop; the rows change once
+    // all of it is matched.
+    void SetFilter(const QString& Text);
+    // The text the rows show.
+    QString FilterText() const;
+    // Whether matching is still going on.
+    bool FilterBusy() const;
+    // The nodes shown whose own names match the filter.
+    int FilterMatches() const;
+    // The first of them in the order the tree lists them; null when none.
+    const TTreeNode* FirstMatch() const;
+    // Fires once the rows show what the filter selects: of a new text, or of
+    // items that arrived.
+    std::function<void(bool NewText)> Filtered;
+
     // The hint of a node; empty for none.
     std::function<String(const TTreeNode& Node)> Hint;
 
 private:
+    friend class TTreeFilter;
     const TTreeNode& NodeOrRoot(const QModelIndex& Index) const;
+    bool Hiding() const;
+    int RowCount(const TTreeNode& Parent) const;
+    TTreeNode* ChildAt(const TTreeNode& Parent, int Row) const;
+    int RowOf(const TTreeNode& Node) const;
+    // Runs Change, which gives the rows other nodes; every persistent index
+    // follows its node, or becomes invalid where the node is not shown.
+    void ChangeRows(const std::function<void()>& Change);
     // A "Loading…" row is told from a node's row by the lowest bit of its
     // index's id, which holds the loading node's address: nodes are aligned,
     // so a node's own id never has that bit.
@@ -46,6 +79,9 @@ private:
     {
         return *reinterpret_cast<const TTreeNode*>(Index.internalId() & ~quintptr{1});
     }
+    // The index of Node's "Loading…" row; invalid when it has none showing.
+    QModelIndex LoadingIndexOf(const TTreeNode& Node) const;
 
     TTreeNode& FRoot;
+    std::unique_ptr<TTreeFilter> FFilter; // only while one is set
 };

@@ -52,6 +52,7 @@ public:
 private:
     friend class TTreeNodes;
     friend class TTreeModel;
+    friend class TTreeFilter;
     friend class TTreeView;
 
     // Made only by the collection, which owns every node.

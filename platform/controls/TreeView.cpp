@@ -1,5 +1,6 @@
 #include "platform/controls/TreeView.h"
 
+#include "platform/controls/FilterField.h"
 #include "platform/controls/TreeModel.h"
 
 #include <QTreeView>
@@ -16,13 +17,68 @@ TTreeView::TTreeView(TComponent* AOwner)
     V->setModel(&FItems->Model());
     QObject::connect(V, &QTreeView::expanded, V, [this](const QModelIndex& I) { NodeOpened(I); });
     QObject::connect(V, &QTreeView::collapsed, V, [this](const QModelIndex& I) { NodeClosed(I); });
+    AddFilterField();
 }
 
 TTreeView::~TTreeView()
 {
+    delete FFilterField.data();
     // The nodes go before the view; let it drop them first.
     if (View())
         View()->setModel(nullptr);
+}
+
+void TTreeView::AddFilterField()
+{
+    TTreeModel& Model = FItems->Model();
+    FFilterField = new TFilterField(*View());
+    FFilterField->TextChanged = [&Model](const QString& Text) { Model.SetFilter(Text); };
+    FFilterField->Summarize = [this, &Model] {
+        const int All = FItems->Count();
+        return FilterSummary(Model.FilterText().isEmpty() ? All : Model.FilterMatches(), All);
+    };
+    FFilterField->Entered = [this] { ToggleCurrent(); };
+    FFilterField->ViewKeepsKey = [](int Key) { return Key == Qt::Key_Plus || Key == Qt::Key_Minus; };
+    Model.Filtered = [this](bool NewText) {
+        if (NewText)
+            SelectAMatch();
+        FFilterField->Refresh();
+    };
+    // Nodes hidden and shown again are open again if they were.
+    QObject::connect(&Model, &QAbstractItemModel::layoutChanged, FFilterField, [this] { ReopenExpanded({}); });
+}
+
+TFilterField* TTreeView::FilterField() const
+{
+    return FFilterField;
+}
+
+void TTreeView::SelectAMatch()
+{
+    if (FItems->Model().FilterText().isEmpty() || View()->selectionModel()->hasSelection())
+        return; // every node shows, or the selected one still does
+    SetSelected(const_cast<TTreeNode*>(FItems->Model().FirstMatch()));
+}
+
+void TTreeView::ToggleCurrent()
+{
+    const QModelIndex Current = View()->currentIndex();
+    if (Current.isValid() && FItems->Model().hasChildren(Current))
+        View()->setExpanded(Current, !View()->isExpanded(Current));
+}
+
+void TTreeView::ReopenExpanded(const QModelIndex& Parent)
+{
+    TTreeModel& Model = FItems->Model();
+    for (int Row = 0; Row < Model.rowCount(Parent); ++Row) {
+        const QModelIndex Index = Model.index(Row, 0, Parent);
+        const TTreeNode* Node = Model.NodeAt(Index);
+        if (!Node || !Node->FExpanded)
+            continue;
+        if (!View()->isExpanded(Index))
+            View()->expand(Index);
+        ReopenExpanded(Index);
+    }
 }
 
 TPropTable TTreeView::Published() const

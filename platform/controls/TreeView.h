@@ -4,11 +4,13 @@
 #include "platform/controls/Control.h"
 #include "platform/controls/TreeNodes.h"
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class QModelIndex;
 class QTreeView;
+class TFilterField;
 
 class TTreeView : public TControl {
 public:
@@ -37,6 +39,14 @@ public:
     // hint gives none.
     void SetNodeHint(std::function<String(const TTreeNode& Node)> Hint);
 
+    // Typing in the tree (but + and -, which open and close nodes), or
+    // Ctrl+F, opens its filter field: the tree then shows only the nodes
+    // whose names match, with their ancestors, and nodes that arrive are
+    // filtered too. A new text keeps the selected node while it shows, else
+    // selects the first match (none if none). Enter in the field opens or
+    // closes the selected node, as a double click does.
+    TFilterField* FilterField() const;
+
     QTreeView* View() const;
 
 private:
@@ -44,6 +54,11 @@ private:
     void SetExpanded(TTreeNode& Node, bool Expanded);
     void NodeOpened(const QModelIndex& Index);
     void NodeClosed(const QModelIndex& Index);
+    void AddFilterField();
+    void SelectAMatch();
+    void ToggleCurrent();
+    void ReopenExpanded(const QModelIndex& Parent);
 
     std::unique_ptr<TTreeNodes> FItems;
+    QPointer<TFilterField> FFilterField; // in the view's parent widget
 };

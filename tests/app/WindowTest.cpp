@@ -9,8 +9,12 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
+
+#include "platform/controls/FilterField.h"
 
 namespace {
 
@@ -18,6 +22,23 @@ struct Geometry {
     const char* Name;
     int Left, Top, Width, Height, TabOrder;
 };
+
+const Geometry Layout[] = {
+    {"ListBox1", 12, 76, 150, 160, 0},  {"Button1", 12, 46, 150, 25, 1},   {"Button2", 169, 46, 150, 25, 2},
+    {"ListBox2", 169, 76, 150, 160, 3}, {"ListBox3", 326, 76, 150, 160, 4}, {"Button3", 326, 46, 150, 25, 5},
+    {"TreeView1", 18, 258, 161, 161, 6}, {"Button4", 188, 258, 75, 25, 7},
+};
+
+void ExpectTheStoredLayout(TForm1& W)
+{
+    for (const Geometry& G : Layout) {
+        auto* C = dynamic_cast<TControl*>(W.FindComponent(G.Name));
+        ASSERT_NE(C, nullptr) << G.Name;
+        EXPECT_EQ((std::vector<int>{C->Left(), C->Top(), C->Width(), C->Height(), C->TabOrder()}),
+                  (std::vector<int>{G.Left, G.Top, G.Width, G.Height, G.TabOrder}))
+            << G.Name;
+    }
+}
 
 TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
 {
@@ -41,18 +62,7 @@ TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
     EXPECT_EQ(W->Widget()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
     EXPECT_EQ(W->ItemCount(), 0);
 
-    const Geometry Layout[] = {
-        {"ListBox1", 12, 76, 150, 160, 0},  {"Button1", 12, 46, 150, 25, 1},   {"Button2", 169, 46, 150, 25, 2},
-        {"ListBox2", 169, 76, 150, 160, 3}, {"ListBox3", 326, 76, 150, 160, 4}, {"Button3", 326, 46, 150, 25, 5},
-        {"TreeView1", 18, 258, 161, 161, 6}, {"Button4", 188, 258, 75, 25, 7},
-    };
-    for (const Geometry& G : Layout) {
-        auto* C = dynamic_cast<TControl*>(W->FindComponent(G.Name));
-        ASSERT_NE(C, nullptr) << G.Name;
-        EXPECT_EQ((std::vector<int>{C->Left(), C->Top(), C->Width(), C->Height(), C->TabOrder()}),
-                  (std::vector<int>{G.Left, G.Top, G.Width, G.Height, G.TabOrder}))
-            << G.Name;
-    }
+    ExpectTheStoredLayout(*W);
     EXPECT_EQ(W->Button1->Caption(), "list database");
     EXPECT_EQ(W->Button2->Caption(), "list tables");
     EXPECT_EQ(W->Button3->Caption(), "list fields");
@@ -80,6 +90,28 @@ TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
     EXPECT_FALSE(C.Connected());
     EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
     EXPECT_EQ(W->TreeView1->Items().Count(), 0);
+}
+
+// A filter field takes the bottom of its own view's rectangle while it is
+// open, and nothing else moves; once it closes, the layout is the stored one.
+TEST(Window, AFilterFieldTakesPartOfItsViewAloneAndWithNoneOpenTheLayoutIsTheStoredOne)
+{
+    auto W = NewWindow();
+    W->Show();
+    const std::pair<TControl*, TFilterField*> Views[] = {
+        {W->ListBox1, W->ListBox1->FilterField()}, {W->ListBox2, W->ListBox2->FilterField()},
+        {W->ListBox3, W->ListBox3->FilterField()}, {W->TreeView1, W->TreeView1->FilterField()},
+    };
+    for (const auto& [View, Field] : Views) {
+        const QRect Rectangle = View->Widget()->geometry();
+        QTest::keyClick(View->Widget(), Qt::Key_A);
+        ASSERT_TRUE(Field->isVisible());
+        EXPECT_EQ(View->Widget()->geometry().united(Field->geometry()), Rectangle);
+        EXPECT_FALSE(View->Widget()->geometry().intersects(Field->geometry()));
+        QTest::keyClick(&Field->Edit(), Qt::Key_Escape);
+        EXPECT_FALSE(Field->isVisible());
+        ExpectTheStoredLayout(*W);
+    }
 }
 
 class ListBrowsing : public testing::Test {
