@@ -331,6 +331,45 @@ void ReportDrawing(int Runs, TGoalCount& Goals)
     Table.Print();
 }
 
+// The window while its requests run (request_probe): how long the GUI thread
+// paused at the most while names arrived, how soon Cancel left it idle, and
+// what a reconnection costs.
+void ReportRequests(unsigned Port, bool HasMillion, TGoalCount& Goals)
+{
+    std::vector<std::string> Command = {BENCH_REQUEST_PROBE, std::to_string(Port), "catalogue_ten_thousand",
+                                        "catalogue_tables"};
+    if (HasMillion)
+        Command.push_back("catalogue_million");
+    std::map<std::string, long> Figures = KeyValues(RunCommand(Command));
+    std::printf("\nRequests: the window while they run\n\n");
+    TFiguresTable Table({"figure", "value", "goal", "result"});
+    // Each listed size, the smallest first: the longest pause of the GUI thread, in the list and
+    // in the tree.
+    std::vector<long> Sizes;
+    for (const auto& [Key, Ms] : Figures)
+        if (Key.starts_with("gap_list_"))
+            Sizes.push_back(std::stol(Key.substr(9)));
+    std::sort(Sizes.begin(), Sizes.end());
+    for (const long Count : Sizes) {
+        const std::string Names = std::to_string(Count);
+        const long List = Figures["gap_list_" + Names + "_ms"], Tree = Figures["gap_tree_" + Names + "_ms"];
+        const long Goal = Count <= 10000 ? 16 : Count >= 1000000 ? 100 : 0;
+        Table.Add({"longest pause of the GUI thread, \"list tables\" / expanding a database, " + Names + " names",
+                   std::to_string(List) + " / " + std::to_string(Tree) + " ms",
+                   Goal ? "<= " + std::to_string(Goal) + " ms" : "",
+                   Goal ? Goals.Check(std::max(List, Tree) <= Goal) : "figure"});
+    }
+    const double Idle = static_cast<double>(Figures["cancel_idle_us"]) / 1000;
+    Table.Add({"Cancel during a listing: to the window idle / to the next request's end (a new login)",
+               Fixed(Idle, 1) + " / " + std::to_string(Figures["cancel_then_next_ms"]) + " ms", "idle <= 200 ms",
+               Goals.Check(Idle <= 200)});
+    const long Fresh = Figures["login_and_list_ms"], Again = Figures["reconnect_and_retry_ms"];
+    Table.Add({"\"list database\" on a killed session (reconnect and retry) / on a new one (login and listing)",
+               std::to_string(Again) + " / " + std::to_string(Fresh) + " ms", "<= 1.1x",
+               Goals.Check(static_cast<double>(Again) <= 1.1 * static_cast<double>(std::max(Fresh, 1L)))});
+    Table.Print();
+}
+
 void ReportStartAndMemory(unsigned Port, int Runs, bool HasMillion, TGoalCount& Goals)
 {
     std::vector<double> Window, Bare;
@@ -406,6 +445,7 @@ int RunAll(const TOptions& Options)
     TGoalCount Goals;
     ReportListings(Warm, First, Goals);
     ReportEncryption(Warm, Goals);
+    ReportRequests(Server.Port(), Options.Large, Goals);
     ReportStartAndMemory(Server.Port(), Options.StartupRuns, HasMillion, Goals);
     ReportDrawing(Options.FirstRuns, Goals);
     ReportFiltering(Options.FirstRuns, !Options.Smoke, Goals);

@@ -83,3 +83,24 @@ int TRawClient::List(const String& Statement, int Column)
     mysql_free_result(Result);
     return Rows;
 }
+
+std::vector<String> TRawClient::Values(const String& Statement, int Column)
+{
+    using namespace clientlib;
+    if (mysql_query(Handle(FHandle), Statement.c_str()) != 0)
+        throw std::runtime_error("refused: " + Statement);
+    MYSQL_RES* Result = mysql_store_result(Handle(FHandle));
+    if (!Result)
+        throw std::runtime_error("no result: " + Statement);
+    std::vector<String> Values;
+    while (MYSQL_ROW Row = mysql_fetch_row(Result))
+        Values.emplace_back(Row[Column] ? Row[Column] : "");
+    mysql_free_result(Result);
+    return Values;
+}
+
+void TRawClient::Execute(const String& Statement)
+{
+    if (clientlib::mysql_query(Handle(FHandle), Statement.c_str()) != 0)
+        throw std::runtime_error("refused: " + Statement);
+}

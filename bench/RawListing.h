@@ -18,6 +18,10 @@ public:
 
     // Runs Statement and walks field Column of every row; returns the rows.
     int List(const String& Statement, int Column);
+    // Runs Statement and returns field Column of every row.
+    std::vector<String> Values(const String& Statement, int Column);
+    // Runs Statement, which gives no result.
+    void Execute(const String& Statement);
 
 private:
     void* FHandle = nullptr;

@@ -12,6 +12,7 @@
 #   catalogue_tables   100,000 tables   (smoke: 100)
 #   catalogue_more     200,000 tables   (smoke: 200)
 #   catalogue_shapes   `wide` with 1,000 columns, `indexed` with 64 indexes of 1 to 16 columns
+#   catalogue_ten_thousand  10,000 tables  (smoke: 10)
 # "large" is the full catalogue plus catalogue_million with 1,000,000 tables (smoke: 1,000), added
 # to a full catalogue already seeded in DIR; a full run on it lists that database too.
 # Tables are MEMORY tables with one column: a table is then one small file (its .frm), the
@@ -43,6 +44,11 @@ million_size() {
     smoke) echo 1000 ;;
     *) echo 0 ;;
     esac
+}
+
+# Tables in catalogue_ten_thousand.
+ten_thousand_size() {
+    [[ $1 == smoke ]] && echo 10 || echo 10000
 }
 
 # The size a base catalogue is stamped with: "large" shares the full one.
@@ -158,29 +164,39 @@ copy_definition() {
         }' "$dir" "$count"
 }
 
-# Adds catalogue_million with COUNT tables to the catalogue in DIR. The server makes one table;
-# while it is stopped, that table's definition file is copied under the other names: a server
-# holds a MEMORY table as that one file, so this is what it would have made, and what it finds
-# after any restart. Made one by one through the server, the tables come at 100 to 2,000 a
-# second on a busy 2-core machine (each run slows down as it makes more): an hour or more.
-seed_million() {
-    local dir=$1 count=$2 started listed
-    echo "catalogue-server: adding $count tables in catalogue_million to $dir" >&2
+# Adds DATABASE with COUNT tables to the catalogue in DIR, and writes the count to DIR/STAMP. The
+# server makes one table; while it is stopped, that table's definition file is copied under the
+# other names: a server holds a MEMORY table as that one file, so this is what it would have
+# made, and what it finds after any restart. Made one by one through the server, a million tables
+# come at 100 to 2,000 a second on a busy 2-core machine (each run slows down as it makes more):
+# an hour or more.
+seed_copies() {
+    local dir=$1 database=$2 count=$3 stamp=$4 started listed
+    echo "catalogue-server: adding $count tables in $database to $dir" >&2
     started=$SECONDS
     start_server "$dir" >/dev/null
     trap 'bash "$SANDBOX" stop "$dir"' EXIT
-    bash "$SANDBOX" sql "$dir" "CREATE DATABASE IF NOT EXISTS catalogue_million;
-        CREATE TABLE IF NOT EXISTS catalogue_million.table_0000001 (id INT) ENGINE=MEMORY"
+    bash "$SANDBOX" sql "$dir" "CREATE DATABASE IF NOT EXISTS $database;
+        CREATE TABLE IF NOT EXISTS $database.table_0000001 (id INT) ENGINE=MEMORY"
     bash "$SANDBOX" stop "$dir"
-    copy_definition "$dir/data/catalogue_million" "$count"
+    copy_definition "$dir/data/$database" "$count"
     start_server "$dir" >/dev/null
-    listed=$(bash "$SANDBOX" sql "$dir" "SHOW TABLES FROM catalogue_million" | wc -l)
-    ((listed == count)) || die "catalogue_million lists $listed tables, not $count"
-    bash "$SANDBOX" sql "$dir" "SHOW COLUMNS FROM catalogue_million.table_$(printf %07d "$count")" >/dev/null
+    listed=$(bash "$SANDBOX" sql "$dir" "SHOW TABLES FROM $database" | wc -l)
+    ((listed == count)) || die "$database lists $listed tables, not $count"
+    bash "$SANDBOX" sql "$dir" "SHOW COLUMNS FROM $database.table_$(printf %07d "$count")" >/dev/null
     bash "$SANDBOX" stop "$dir"
     trap - EXIT
-    echo "$count, seeded in $((SECONDS - started)) s" >"$dir/seeded-million"
-    echo "catalogue-server: catalogue_million: $(<"$dir/seeded-million")" >&2
+    echo "$count, seeded in $((SECONDS - started)) s" >"$dir/$stamp"
+    echo "catalogue-server: $database: $(<"$dir/$stamp")" >&2
+}
+
+# Seeds DATABASE with COUNT copied tables unless DIR/STAMP says it holds them.
+ensure_copies() {
+    local dir=$1 database=$2 count=$3 stamp=$4
+    ((count > 0)) || return 0
+    [[ -r $dir/$stamp && $(cut -d, -f1 "$dir/$stamp") == "$count" ]] && return 0
+    running "$dir" && bash "$SANDBOX" stop "$dir"
+    seed_copies "$dir" "$database" "$count" "$stamp"
 }
 
 cmd_up() {
@@ -192,10 +208,8 @@ cmd_up() {
     if [[ ! -r $dir/seeded || $(cut -d, -f1 "$dir/seeded") != "$base $(sizes "$base")" ]]; then
         seed "$dir" "$base"
     fi
-    if ((million > 0)) && [[ ! -r $dir/seeded-million || $(cut -d, -f1 "$dir/seeded-million") != "$million" ]]; then
-        running "$dir" && bash "$SANDBOX" stop "$dir"
-        seed_million "$dir" "$million"
-    fi
+    ensure_copies "$dir" catalogue_ten_thousand "$(ten_thousand_size "$size")" seeded-ten-thousand
+    ensure_copies "$dir" catalogue_million "$million" seeded-million
     if running "$dir"; then
         echo "$(<"$dir/port") running"
     else

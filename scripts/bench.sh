@@ -43,7 +43,7 @@ if ! $smoke && ! command -v eatmydata >/dev/null && [[ $EUID -eq 0 ]]; then
 fi
 
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_BENCH=ON -DCATALOGUE_TESTS=OFF
-cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window filter_probe
+cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window filter_probe request_probe
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR="$(mktemp -d)"

@@ -63,14 +63,14 @@ inline void AwaitRequests(TForm1& Window, std::chrono::milliseconds Limit = std:
     QCoreApplication::processEvents();
 }
 
-// While it lives, a timer on this thread ticks every 10 ms; the longest time
-// between two ticks is how long the window did not answer.
+// While it lives, a timer on this thread ticks every IntervalMs; the longest
+// time between two ticks is how long the window did not answer.
 class TGapWatch {
 public:
-    TGapWatch()
+    explicit TGapWatch(int IntervalMs = 10)
     {
         FTimer.setTimerType(Qt::PreciseTimer);
-        FTimer.setInterval(10);
+        FTimer.setInterval(IntervalMs);
         QObject::connect(&FTimer, &QTimer::timeout, [this] {
             const qint64 Now = FClock.elapsed();
             FLargest = std::max(FLargest, Now - FLast);

@@ -1,0 +1,146 @@
+// How the window's requests leave it free, on the catalogue server at
+// 127.0.0.1:PORT, printing one figure a line ("key value"):
+//
+//   request_probe PORT DATABASE...
+//
+// For each DATABASE: the longest time in milliseconds that the GUI thread
+// did not answer (a 1 ms timer stopped ticking) from the press of "list
+// tables" of that database until its names were painted, and from the
+// expansion of its node until its tables were painted ("gap_list_N_ms",
+// "gap_tree_N_ms", N its tables).
+// Then, during a listing of the first DATABASE: the time from Cancel until
+// the window is idle ("cancel_idle_us"), and until the next "list database",
+// which opens a new session, has ended ("cancel_then_next_ms"). Last, the
+// medians of 5 runs of "list database" on a new session ("login_and_list_ms",
+// after Disconnect) and on a session killed by the server ("reconnect_and_retry_ms":
+// the statement fails, the request logs in again and sends it once more).
+#include "bench/BenchWindow.h"
+#include "bench/RawListing.h"
+#include "tests/app/WindowTestSupport.h"
+
+#include <QListView>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double MsSince(TClock::time_point Begin)
+{
+    return std::chrono::duration<double, std::milli>(TClock::now() - Begin).count();
+}
+
+void Print(const std::string& Key, double Value)
+{
+    std::printf("%s %.0f\n", Key.c_str(), Value);
+}
+
+// The longest pause of the GUI thread while Start runs and the window ends
+// its requests and paints View.
+qint64 LargestGap(TForm1& Window, QAbstractScrollArea& View, const std::function<void()>& Start)
+{
+    const TGapWatch Watch(1);
+    Start();
+    AwaitRequests(Window);
+    PaintNow(View);
+    return Watch.LargestGapMs();
+}
+
+void Gaps(TForm1& Window, const String& Database)
+{
+    SelectItem(*Window.ListBox1, Database);
+    const qint64 List = LargestGap(Window, *Window.ListBox2->View(), [&] { Window.Button2->Click(); });
+    const std::string Names = std::to_string(Window.ListBox2->Items().Count());
+    Print("gap_list_" + Names + "_ms", static_cast<double>(List));
+    Window.ListBox2->Clear();
+
+    Window.Button4->Click();
+    AwaitRequests(Window);
+    TTreeNode& Node = ChildNode(*Window.TreeView1, nullptr, Database);
+    const qint64 Tree = LargestGap(Window, *Window.TreeView1->View(), [&] { Node.Expand(); });
+    Print("gap_tree_" + std::to_string(Node.Count()) + "_ms", static_cast<double>(Tree));
+    Window.TreeView1->Items().Clear();
+}
+
+void Cancels(TForm1& Window, const String& Database)
+{
+    SelectItem(*Window.ListBox1, Database);
+    Window.Button2->Click();
+    QTest::qWait(20); // under way on the request's thread
+    const auto Begin = TClock::now();
+    Window.Requests().Cancel();
+    if (Window.Busy())
+        throw std::runtime_error("still busy after Cancel");
+    Print("cancel_idle_us", 1000 * MsSince(Begin));
+    Window.Button1->Click();
+    AwaitRequests(Window);
+    Print("cancel_then_next_ms", MsSince(Begin));
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
+double TimeListDatabase(TForm1& Window)
+{
+    const auto Begin = TClock::now();
+    Window.Button1->Click();
+    AwaitRequests(Window);
+    return MsSince(Begin);
+}
+
+void Reconnects(TForm1& Window, unsigned Port)
+{
+    TRawClient Killer(BENCH_CLIENT_LIBRARY, Port);
+    std::vector<double> Fresh, Reconnect;
+    for (int Run = 0; Run < 5; ++Run) {
+        Window.MySQLConnection1->Disconnect();
+        Fresh.push_back(TimeListDatabase(Window));
+        for (const String& Id :
+             Killer.Values("SELECT ID FROM information_schema.PROCESSLIST WHERE COMMAND = 'Sleep'", 0))
+            Killer.Execute("KILL " + Id);
+        Reconnect.push_back(TimeListDatabase(Window));
+        if (!Window.MySQLConnection1->Connected())
+            throw std::runtime_error("no new session after the kill");
+    }
+    Print("login_and_list_ms", Median(Fresh));
+    Print("reconnect_and_retry_ms", Median(Reconnect));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: request_probe PORT DATABASE...\n");
+        return 2;
+    }
+    try {
+        const unsigned Port = static_cast<unsigned>(std::stoul(argv[1]));
+        auto Window = NewShownWindow(Port);
+        Window->Button1->Click();
+        AwaitRequests(*Window);
+        for (int I = 2; I < argc; ++I)
+            Gaps(*Window, argv[I]);
+        Cancels(*Window, argv[2]);
+        Reconnects(*Window, Port);
+        std::fflush(stdout);
+        _exit(0); // the window's connection would pause at close; nothing is left to do
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "request_probe: %s\n", E.what());
+        return 1;
+    }
+}
