@@ -84,7 +84,7 @@ QString ListedText(const TListingRequest& Request, const TListingResult& Result)
     const std::size_t Count = Result.Names.size();
     const QString Counted = Count == 0   ? "No " + QString(Words.Many)
                             : Count == 1 ? "1 " + QString(Words.One)
-                                         : Grouped(Count) + ' ' + Words.Many;
+                                         : DisplayCount(static_cast<long long>(Count)) + ' ' + Words.Many;
     const QString Of = Subject(Request);
     return Counted + (Of.isEmpty() ? QString() : ' ' + QString(Words.Relation) + ' ' + Of) + ", " +
            SecondsText(Result.Elapsed.count());
@@ -133,12 +133,4 @@ QString FinishedText(const TListingRequest& Request, const TListingResult& Resul
     if (Result.Outcome == TRequestOutcome::Failed)
         return Text + " (" + Note + ')';
     return Note[0].toUpper() + Note.mid(1) + ". " + Text;
-}
-
-QString Grouped(std::size_t Count)
-{
-    QString Digits = QString::number(Count);
-    for (qsizetype At = Digits.size() - 3; At > 0; At -= 3)
-        Digits.insert(At, ',');
-    return Digits;
 }

@@ -29,6 +29,3 @@ QString RunningText(const TListingRequest& Request, TRequestPhase Phase, const T
 // or, after a failure, last.
 QString FinishedText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target,
                      bool Reconnected);
-
-// 1234567 as "1,234,567".
-QString Grouped(std::size_t Count);

@@ -335,42 +335,74 @@ std::optional<TDBTreeItemKind> TForm1::ChildrenRequest(const TTreeNode& Node, co
 // next opened.
 void TForm1::ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result)
 {
-    Node.SetLoading(false);
     if (Result.Outcome == TRequestOutcome::Cancelled || Result.Outcome == TRequestOutcome::LoginFailed) {
+        Node.SetLoading(false);
         Node.Collapse();
         return;
     }
-    const std::vector<String> Hints = Kind == ikColumn ? HintsOf(Result.Names, Result.Columns)
-                                                       : HintsOf(Result.Names, Result.Indexes);
-    AddNodes(&Node, std::move(Result.Names), Kind, Item.Id, Hints);
-    Item.Loaded = true;
+    std::vector<String> Hints = Kind == ikColumn ? HintsOf(Result.Names, Result.Columns)
+                                                 : HintsOf(Result.Names, Result.Indexes);
+    FFills.push_back({&Node, &Item, Kind, std::move(Result.Names), std::move(Hints)});
+    if (!FFilling.Busy())
+        FFilling.Start([this](const TSliceTime& Time) { return FillSlice(Time); });
 }
 
-void TForm1::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
-                      const std::vector<String>& Hints)
+// Adds the children that have arrived, a slice of time at a time, so that
+// the window answers while a large listing goes into the tree; each node
+// keeps showing "Loading…" until its last child is in, and then shows them
+// all at once. True once every node has its children.
+bool TForm1::FillSlice(const TSliceTime& Time)
 {
-    const bool HasChildren = Kind != ikColumn && Kind != ikIndex;
+    constexpr std::size_t kBetweenLooks = 256; // nodes added between looks at the time
+    while (!FFills.empty()) {
+        TFill& Fill = FFills.front();
+        const bool Hinted = Fill.Hints.size() == Fill.Names.size();
+        while (Fill.Next < Fill.Names.size()) {
+            const std::size_t End = std::min(Fill.Names.size(), Fill.Next + kBetweenLooks);
+            for (; Fill.Next < End; ++Fill.Next)
+                AddNode(Fill.Node, std::move(Fill.Names[Fill.Next]), Fill.Kind, Fill.Item->Id,
+                        Hinted ? Fill.Hints[Fill.Next] : String());
+            if (Time.Up() && Fill.Next < Fill.Names.size())
+                return false;
+        }
+        Fill.Item->Loaded = true;
+        TTreeNode& Node = *Fill.Node;
+        FFills.pop_front();
+        Node.SetLoading(false);
+        if (Time.Up())
+            return FFills.empty();
+    }
+    return true;
+}
+
+void TForm1::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId)
+{
     TTreeNodes& Nodes = TreeView1->Items();
     Nodes.BeginUpdate();
-    const bool Hinted = Hints.size() == Names.size();
-    for (std::size_t I = 0; I < Names.size(); ++I) {
-        // Wraps like the 32-bit counter it is, never overflows.
-        FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
-        FItems.push_back(TDBTreeItem{Kind, std::move(Names[I]), ParentId, FItemCount, false});
-        TDBTreeItem& Item = FItems.back();
-        // The node shows the item's Name, which lives as long as the node.
-        TTreeNode* Node = Nodes.AddChildObjectSharingText(Parent, Item.Name, &Item);
-        if (HasChildren)
-            Node->SetHasChildren(true);
-        if (Hinted && !Hints[I].empty())
-            FNodeHints.emplace(&Item, Hints[I]);
-    }
+    for (String& Name : Names)
+        AddNode(Parent, std::move(Name), Kind, ParentId, {});
     Nodes.EndUpdate();
+}
+
+void TForm1::AddNode(TTreeNode* Parent, String&& Name, TDBTreeItemKind Kind, std::int32_t ParentId, const String& Hint)
+{
+    // Wraps like the 32-bit counter it is, never overflows.
+    FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
+    FItems.push_back(TDBTreeItem{Kind, std::move(Name), ParentId, FItemCount, false});
+    TDBTreeItem& Item = FItems.back();
+    // The node shows the item's Name, which lives as long as the node.
+    TTreeNode* Node = TreeView1->Items().AddChildObjectSharingText(Parent, Item.Name, &Item);
+    if (Kind != ikColumn && Kind != ikIndex)
+        Node->SetHasChildren(true);
+    if (!Hint.empty())
+        FNodeHints.emplace(&Item, Hint);
 }
 
 void TForm1::ClearTree()
 {
     ++FTreeGeneration;
+    FFilling.Stop();
+    FFills.clear();
     if (TreeView1)
         TreeView1->Items().Clear();
     FNodeHints.clear();

@@ -8,6 +8,7 @@
 #include "platform/controls/Button.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/ListBox.h"
+#include "platform/controls/SlicedWork.h"
 #include "platform/controls/TreeView.h"
 
 #include <cstdint>
@@ -63,16 +64,18 @@ public:
 
     // The requests that the buttons and the tree send, and the status line.
     TWindowRequests& Requests() { return *FRequests; }
-    // True while a request is under way.
-    bool Busy() const { return FRequests->Busy(); }
+    // True while a request is under way, or its names are still going into
+    // the tree.
+    bool Busy() const { return FRequests->Busy() || !FFills.empty(); }
 
 private:
     bool ReadyToRequest();
     bool PromptForLogin();
     void Request(TListingRequest Request, TWindowRequests::TFinished Done);
     void ClearTree();
-    void AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId,
-                  const std::vector<String>& Hints = {});
+    void AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId);
+    void AddNode(TTreeNode* Parent, String&& Name, TDBTreeItemKind Kind, std::int32_t ParentId, const String& Hint);
+    bool FillSlice(const TSliceTime& Time);
     std::optional<TDBTreeItemKind> ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
                                                    TListingRequest& Request) const;
     void ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result);
@@ -90,6 +93,18 @@ private:
     // of an earlier tree finds its node gone.
     unsigned FTreeGeneration = 0;
     std::unique_ptr<TWindowRequests> FRequests;
+    // Names that have arrived for a node and go into the tree a slice at a
+    // time, the first node's first.
+    struct TFill {
+        TTreeNode* Node;
+        TDBTreeItem* Item;
+        TDBTreeItemKind Kind;
+        std::vector<String> Names;
+        std::vector<String> Hints; // one per name, or none
+        std::size_t Next = 0;      // the first name not yet added
+    };
+    std::deque<TFill> FFills;
+    TSlicedWork FFilling;
     // One item per tree node, released together with the nodes.
     std::deque<TDBTreeItem> FItems;
     // The hints of column and index nodes only; no other node has one.

@@ -6,15 +6,31 @@
 #include <QWidget>
 
 TWindowRequests::TWindowRequests(QWidget& Window, TMySQLConnection& Connection, std::vector<QWidget*> Actions)
-    : FConnection(Connection),
-      FActions(Actions.begin(), Actions.end()),
-      FStatus(Window),
-      FFinished(new QSocketNotifier(Connection.Requests().FinishedDescriptor(), QSocketNotifier::Read, this)),
-      FEscape(new QShortcut(QKeySequence(Qt::Key_Escape), &Window))
+    : FWindow(Window), FConnection(Connection), FActions(Actions.begin(), Actions.end())
 {
-    // The descriptor stays readable until the finished requests are taken;
-    // they are taken from the event loop's next turn, so that what they run
-    // (a login dialog, say) never runs inside the notifier's own call.
+}
+
+TStatusLine& TWindowRequests::Status()
+{
+    if (!FStatus) {
+        FStatus = std::make_unique<TStatusLine>(FWindow);
+        FStatus->OnCancel = [this] { Cancel(); };
+        FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), &FWindow);
+        FEscape->setContext(Qt::WindowShortcut);
+        FEscape->setEnabled(false);
+        QObject::connect(FEscape, &QShortcut::activated, this, [this] { Cancel(); });
+    }
+    return *FStatus;
+}
+
+// The descriptor stays readable until the finished requests are taken; they
+// are taken from the event loop's next turn, so that what they run (a login
+// dialog, say) never runs inside the notifier's own call.
+void TWindowRequests::HearFinishedRequests()
+{
+    if (FFinished)
+        return;
+    FFinished = new QSocketNotifier(FConnection.Requests().FinishedDescriptor(), QSocketNotifier::Read, this);
     QObject::connect(FFinished, &QSocketNotifier::activated, this, [this] {
         FFinished->setEnabled(false);
         QMetaObject::invokeMethod(
@@ -25,16 +41,13 @@ TWindowRequests::TWindowRequests(QWidget& Window, TMySQLConnection& Connection, 
             },
             Qt::QueuedConnection);
     });
-    FEscape->setContext(Qt::WindowShortcut);
-    FEscape->setEnabled(false);
-    QObject::connect(FEscape, &QShortcut::activated, this, [this] { Cancel(); });
-    FStatus.OnCancel = [this] { Cancel(); };
 }
 
 TWindowRequests::~TWindowRequests() = default;
 
 void TWindowRequests::Start(TListingRequest Request, TFinished Finished)
 {
+    HearFinishedRequests();
     TLoginSettings Settings = FConnection.LoginSettings();
     FUnderWay.push_back({Request, {Settings.Direct->Host, Settings.Direct->Port}});
     FConnection.Requests().Start(std::move(Request), std::move(Settings),
@@ -58,7 +71,7 @@ void TWindowRequests::Delivered(const TUnderWay& Ended, TListingResult& Result)
     const bool Reconnected = Result.LoggedIn && FHadSession;
     if (Result.Outcome == TRequestOutcome::Listed || Result.Outcome == TRequestOutcome::Failed)
         FHadSession = true;
-    FStatus.ShowFinished(FinishedText(Ended.Request, Result, Ended.Target, Reconnected));
+    Status().ShowFinished(FinishedText(Ended.Request, Result, Ended.Target, Reconnected));
 }
 
 // The first request under way is the one that runs: the status line tells
@@ -69,9 +82,10 @@ void TWindowRequests::ShowState()
     for (const QPointer<QWidget>& Action : FActions)
         if (Action)
             Action->setEnabled(!Running);
+    Status(); // made with the first request
     FEscape->setEnabled(Running);
     if (Running)
-        FStatus.ShowRunning([this] {
+        FStatus->ShowRunning([this] {
             if (FUnderWay.empty())
                 return QString();
             const TUnderWay& First = FUnderWay.front();

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QShortcut;
@@ -23,7 +24,9 @@ class TWindowRequests : public QObject {
 public:
     using TFinished = std::function<void(TListingResult& Result)>;
 
-    // Actions are disabled while a request is under way.
+    // Actions are disabled while a request is under way. The status line and
+    // the connection's request thread are made with the first request, so
+    // that the window starts as quickly as it did without them.
     TWindowRequests(QWidget& Window, TMySQLConnection& Connection, std::vector<QWidget*> Actions);
     ~TWindowRequests() override;
 
@@ -34,7 +37,7 @@ public:
     void Cancel();
     bool Busy() const { return !FUnderWay.empty(); }
 
-    TStatusLine& Status() { return FStatus; }
+    TStatusLine& Status();
 
 private:
     struct TUnderWay {
@@ -44,12 +47,14 @@ private:
 
     void Delivered(const TUnderWay& Request, TListingResult& Result);
     void ShowState();
+    void HearFinishedRequests();
 
+    QWidget& FWindow;
     TMySQLConnection& FConnection;
     std::vector<QPointer<QWidget>> FActions;
-    TStatusLine FStatus;
-    QSocketNotifier* FFinished;
-    QShortcut* FEscape;
+    std::unique_ptr<TStatusLine> FStatus;
+    QSocketNotifier* FFinished = nullptr;
+    QShortcut* FEscape = nullptr;
     std::deque<TUnderWay> FUnderWay; // in the order they were started, so ended
     bool FHadSession = false;        // a request has found a session open
 };

@@ -29,11 +29,15 @@ TApplication TheApplication;
 // result, the names, the items and nodes. By default the heap hands freed
 // memory back at once, so the next allocations fault their pages in again,
 // which is most of the first large listing in a process. Up to 64 MB of
-// freed heap is kept for them instead.
+// freed heap is kept for them instead, in one heap for every thread: the
+// result that a listing frees on its request thread is where the window's
+// names, items and nodes then go.
 void KeepFreedHeap()
 {
 #ifdef __GLIBC__
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_MAX, 0);
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "platform/controls/DisplayText.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace {
@@ -42,4 +44,9 @@ QString DisplayCut(const String& Bytes, qsizetype Length)
     Text.truncate(End);
     Text.append(QChar(0x2026)); // horizontal ellipsis
     return Text;
+}
+
+QString DisplayCount(long long Count)
+{
+    return QLocale(QLocale::English).toString(Count);
 }

@@ -23,3 +23,6 @@ inline constexpr qsizetype DrawnNameLength = 256;
 QString DisplayName(const String& Bytes);
 // The same cut at Length characters, for longer texts that may hold names.
 QString DisplayCut(const String& Bytes, qsizetype Length);
+
+// A count as the window writes it, "1,234,567", whatever the user's settings.
+QString DisplayCount(long long Count);

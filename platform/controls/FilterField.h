@@ -31,8 +31,8 @@ public:
 
     bool IsOpen() const { return FOpen; }
     QString Text() const;
-    QLineEdit& Edit() const { return *FEdit; }
-    QLabel& Summary() const { return *FSummary; }
+    QLineEdit& Edit();
+    QLabel& Summary();
 
     // Opens the field, focused, with Typed added at the end of its text.
     void Open(const QString& Typed = {});
@@ -62,8 +62,10 @@ private:
     void CopyAsTheViewDoes();
 
     QPointer<QAbstractItemView> FView;
-    QLineEdit* FEdit;
-    QLabel* FSummary;
+    void Build();
+
+    QLineEdit* FEdit = nullptr; // made with FSummary by Build
+    QLabel* FSummary = nullptr;
     QRect FViewGeometry; // the view's own, while the field takes part of it
     QString FViewDescription;
     bool FOpen = false;

@@ -82,7 +82,8 @@ QModelIndex TTreeModel::IndexOf(const TTreeNode& Node) const
 
 void TTreeModel::AnnounceChildren(TTreeNode& Parent)
 {
-    if (Parent.Shown() == Parent.Count())
+    // A node that loads shows its new children once it has them all.
+    if (Parent.Shown() == Parent.Count() || Parent.FLoading)
         return;
     if (Hiding()) {
         Parent.FChildren->Shown = Parent.Count();
@@ -99,8 +100,10 @@ void TTreeModel::AnnounceChildren(TTreeNode& Parent)
 void TTreeModel::SetLoading(TTreeNode& Node, bool Loading)
 {
     const QModelIndex Parent = IndexOf(Node);
-    if (!Parent.isValid()) { // not shown: nothing to announce
+    if (!Parent.isValid()) { // not shown: nothing to announce but what arrived meanwhile
         Node.FLoading = Loading;
+        if (!Loading)
+            AnnounceChildren(Node);
         return;
     }
     const int Row = RowCount(Node);
@@ -113,6 +116,8 @@ void TTreeModel::SetLoading(TTreeNode& Node, bool Loading)
         endInsertRows();
     else
         endRemoveRows();
+    if (!Loading)
+        AnnounceChildren(Node); // what arrived meanwhile
 }
 
 void TTreeModel::NodeChanged(const TTreeNode& Node)

@@ -38,6 +38,7 @@ public:
 
     // While its children are on their way, a node shows one more row after
     // them, "Loading…", which stands for no node and cannot be selected.
+    // Children added meanwhile show once it is done loading, all at once.
     bool Loading() const { return FLoading; }
     void SetLoading(bool Value);
 

@@ -375,9 +375,9 @@ TEST(StatusTexts, SayWhatRunsAndWhereWithNamesCutLikeInTheLists)
                                         kTarget, false);
     EXPECT_LT(Reason.size(), 600);
     EXPECT_TRUE(Reason.endsWith(QChar(0x2026)));
-    EXPECT_EQ(Grouped(0), "0");
-    EXPECT_EQ(Grouped(999), "999");
-    EXPECT_EQ(Grouped(1000), "1,000");
+    EXPECT_EQ(DisplayCount(0), "0");
+    EXPECT_EQ(DisplayCount(999), "999");
+    EXPECT_EQ(DisplayCount(1000), "1,000");
 }
 
 } // namespace

@@ -53,13 +53,16 @@ inline std::unique_ptr<TForm1> LoggingInAs(const TLoginDetails& Login)
 }
 
 // Lets the window finish what a press or an expansion asked of it: runs the
-// event loop until no request of the window is under way, or for at most
-// Limit (the tests then find the lists as the request left them).
+// event loop, asleep between events, until no request of the window is under
+// way, or for at most Limit (the tests then find the lists as the request
+// left them).
 inline void AwaitRequests(TForm1& Window, std::chrono::milliseconds Limit = std::chrono::minutes(2))
 {
     const QDeadlineTimer Deadline(Limit);
+    QTimer Wake; // an event now and then, so that the deadline is looked at
+    Wake.start(50);
     while (Window.Busy() && !Deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 }
 
