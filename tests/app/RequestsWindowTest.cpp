@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QAccessible>
 #include <QLabel>
 #include <QListView>
@@ -146,6 +148,8 @@ struct TCancelCase {
     const char* Stalls;                       // the library call that waits
     std::function<void(TForm1&)> Start;
     std::function<Lines(TForm1&)> Shown;      // what the request would change
+
+    friend void PrintTo(const TCancelCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 Lines TopLevelTexts(TForm1& W)
@@ -302,6 +306,8 @@ struct TTextCase {
     TListingResult Result;
     bool Reconnected;
     const char* Text;
+
+    friend void PrintTo(const TTextCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 const TLoginTarget kTarget{"127.0.0.1", 3306};

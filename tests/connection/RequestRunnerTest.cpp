@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +196,8 @@ struct TFailureCase {
     TRequestOutcome Outcome;
     int Queries;              // statements sent
     bool Connected;           // afterwards
+
+    friend void PrintTo(const TFailureCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class RequestFailures : public Requests, public testing::WithParamInterface<TFailureCase> {};

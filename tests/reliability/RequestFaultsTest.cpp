@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -145,6 +147,8 @@ TEST_F(Reconnect, AReadTimeoutEndsAWaitOnAPausedServerWithTheLibrarysReason)
 struct TStallCase {
     const char* Scenario;
     bool InLogin;
+
+    friend void PrintTo(const TStallCase& Case, std::ostream* Out) { *Out << Case.Scenario; }
 };
 
 class HostileServerStalls : public testing::TestWithParam<TStallCase> {};
