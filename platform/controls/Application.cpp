@@ -37,7 +37,6 @@ void KeepFreedHeap()
 #ifdef __GLIBC__
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_MAX, 0);
 #endif
 }
 

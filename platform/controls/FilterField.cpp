@@ -1,7 +1,5 @@
 #include "platform/controls/FilterField.h"
 
-#include "platform/controls/DisplayText.h"
-
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
@@ -9,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -37,34 +36,18 @@ bool IsEnter(int Key)
 
 QString FilterSummary(long long Shown, long long Total)
 {
+    const QLocale Numbers(QLocale::English); // 1,234 whatever the user's settings
     if (Shown == 0 && Total > 0)
-        return QStringLiteral("No match among %1").arg(DisplayCount(Total));
-    return QStringLiteral("%1 of %2").arg(DisplayCount(Shown), DisplayCount(Total));
+        return QStringLiteral("No match among %1").arg(Numbers.toString(Total));
+    return QStringLiteral("%1 of %2").arg(Numbers.toString(Shown), Numbers.toString(Total));
 }
 
 // The field goes beside the view, in its parent; a view without one gets
 // the field over its own bottom edge instead.
 TFilterField::TFilterField(QAbstractItemView& View)
-    : QWidget(View.parentWidget() ? View.parentWidget() : &View), FView(&View)
+    : QWidget(View.parentWidget() ? View.parentWidget() : &View), FView(&View), FEdit(new QLineEdit(this)),
+      FSummary(new QLabel(this))
 {
-    View.installEventFilter(this);
-    // Whatever changes the rows may change what the line under the field says.
-    if (QAbstractItemModel* Model = View.model()) {
-        QObject::connect(Model, &QAbstractItemModel::rowsInserted, this, [this] { Refresh(); });
-        QObject::connect(Model, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
-        QObject::connect(Model, &QAbstractItemModel::layoutChanged, this, [this] { Refresh(); });
-    }
-    hide();
-}
-
-// The field's own widgets, made when it is first wanted: most views are
-// never filtered, and the window starts sooner without them.
-void TFilterField::Build()
-{
-    if (FEdit)
-        return;
-    FEdit = new QLineEdit(this);
-    FSummary = new QLabel(this);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
@@ -73,22 +56,18 @@ void TFilterField::Build()
     FEdit->setClearButtonEnabled(true);
     FEdit->setMaxLength(MaxLength);
     FEdit->installEventFilter(this);
+    View.installEventFilter(this);
     QObject::connect(FEdit, &QLineEdit::textChanged, this, [this](const QString& Text) {
         if (TextChanged)
             TextChanged(Text);
     });
-}
-
-QLineEdit& TFilterField::Edit()
-{
-    Build();
-    return *FEdit;
-}
-
-QLabel& TFilterField::Summary()
-{
-    Build();
-    return *FSummary;
+    // Whatever changes the rows may change what the line under the field says.
+    if (QAbstractItemModel* Model = View.model()) {
+        QObject::connect(Model, &QAbstractItemModel::rowsInserted, this, [this] { Refresh(); });
+        QObject::connect(Model, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
+        QObject::connect(Model, &QAbstractItemModel::layoutChanged, this, [this] { Refresh(); });
+    }
+    hide();
 }
 
 TFilterField::~TFilterField()
@@ -99,12 +78,11 @@ TFilterField::~TFilterField()
 
 QString TFilterField::Text() const
 {
-    return FEdit ? FEdit->text() : QString();
+    return FEdit->text();
 }
 
 void TFilterField::Open(const QString& Typed)
 {
-    Build();
     if (!FOpen && FView) {
         FOpen = true;
         FViewDescription = FView->accessibleDescription();

@@ -31,8 +31,8 @@ public:
 
     bool IsOpen() const { return FOpen; }
     QString Text() const;
-    QLineEdit& Edit();
-    QLabel& Summary();
+    QLineEdit& Edit() const { return *FEdit; }
+    QLabel& Summary() const { return *FSummary; }
 
     // Opens the field, focused, with Typed added at the end of its text.
     void Open(const QString& Typed = {});
@@ -62,10 +62,8 @@ private:
     void CopyAsTheViewDoes();
 
     QPointer<QAbstractItemView> FView;
-    void Build();
-
-    QLineEdit* FEdit = nullptr; // made with FSummary by Build
-    QLabel* FSummary = nullptr;
+    QLineEdit* FEdit;
+    QLabel* FSummary;
     QRect FViewGeometry; // the view's own, while the field takes part of it
     QString FViewDescription;
     bool FOpen = false;
