@@ -31,12 +31,16 @@ TApplication TheApplication;
 // which is most of the first large listing in a process. Up to 64 MB of
 // freed heap is kept for them instead, in one heap for every thread: the
 // result that a listing frees on its request thread is where the window's
-// names, items and nodes then go.
+// names, items and nodes then go. Large blocks come from the heap too, not
+// from mappings of their own, which would be handed back (and faulted in
+// again) block by block. The trade, measured: a keystroke in a filter over a
+// million names takes some 5 to 10 ms longer.
 void KeepFreedHeap()
 {
 #ifdef __GLIBC__
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_MAX, 0);
 #endif
 }
 
