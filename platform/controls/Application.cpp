@@ -33,8 +33,7 @@ TApplication TheApplication;
 // result that a listing frees on its request thread is where the window's
 // names, items and nodes then go. Large blocks come from the heap too, not
 // from mappings of their own, which would be handed back (and faulted in
-// again) block by block. The trade, measured: a keystroke in a filter over a
-// million names takes some 5 to 10 ms longer.
+// again) block by block.
 void KeepFreedHeap()
 {
 #ifdef __GLIBC__
