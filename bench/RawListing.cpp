@@ -64,7 +64,7 @@ TRawClient::~TRawClient()
         clientlib::mysql_close(Handle(FHandle));
 }
 
-int TRawClient::List(const String& Statement, int Column)
+void* TRawClient::StoredResult(const String& Statement)
 {
     using namespace clientlib;
     if (mysql_query(Handle(FHandle), Statement.c_str()) != 0)
@@ -72,6 +72,13 @@ int TRawClient::List(const String& Statement, int Column)
     MYSQL_RES* Result = mysql_store_result(Handle(FHandle));
     if (!Result)
         throw std::runtime_error("no result: " + Statement);
+    return Result;
+}
+
+int TRawClient::List(const String& Statement, int Column)
+{
+    using namespace clientlib;
+    auto* Result = static_cast<MYSQL_RES*>(StoredResult(Statement));
     int Rows = 0;
     unsigned char Touched = 0;
     while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
@@ -87,11 +94,7 @@ int TRawClient::List(const String& Statement, int Column)
 std::vector<String> TRawClient::Values(const String& Statement, int Column)
 {
     using namespace clientlib;
-    if (mysql_query(Handle(FHandle), Statement.c_str()) != 0)
-        throw std::runtime_error("refused: " + Statement);
-    MYSQL_RES* Result = mysql_store_result(Handle(FHandle));
-    if (!Result)
-        throw std::runtime_error("no result: " + Statement);
+    auto* Result = static_cast<MYSQL_RES*>(StoredResult(Statement));
     std::vector<String> Values;
     while (MYSQL_ROW Row = mysql_fetch_row(Result))
         Values.emplace_back(Row[Column] ? Row[Column] : "");

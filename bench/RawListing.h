@@ -24,5 +24,8 @@ public:
     void Execute(const String& Statement);
 
 private:
+    // Runs Statement and stores its whole result, which the caller frees.
+    void* StoredResult(const String& Statement);
+
     void* FHandle = nullptr;
 };
