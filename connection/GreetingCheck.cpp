@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,8 +35,7 @@ public:
     {
         if (FSeconds == 0)
             return -1;
-        const auto Left = std::chrono::ceil<std::chrono::milliseconds>(FEnd - TClock::now()).count();
-        return static_cast<int>(std::clamp<long long>(Left, 0, INT_MAX));
+        return MsUntil(FEnd);
     }
     String Within() const { return "within " + std::to_string(FSeconds) + (FSeconds == 1 ? " second" : " seconds"); }
 
@@ -196,49 +196,112 @@ String Stopped(TStep Step, const String& Server, const TDeadline& Deadline, cons
     }
 }
 
-// Connects Socket to the first of Host's addresses that takes it.
-String Connect(const TMySQLDirectConnect& Direct, const String& Server, const TDeadline& Deadline,
-               TCheckSocket& Socket)
+using TAddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+// Host's addresses for Port, in the resolver's order, appended to Lists;
+// why not, in the program's words.
+String Resolve(const String& Host, std::uint32_t Port, int Flags, std::vector<TAddressList>& Lists)
 {
     addrinfo Hints{};
     Hints.ai_family = AF_UNSPEC;
     Hints.ai_socktype = SOCK_STREAM;
     Hints.ai_protocol = IPPROTO_TCP;
-    Hints.ai_flags = AI_NUMERICSERV;
+    Hints.ai_flags = AI_NUMERICSERV | Flags;
     addrinfo* Found = nullptr;
-    if (const int Error = getaddrinfo(Direct.Host.c_str(), std::to_string(Direct.Port).c_str(), &Hints, &Found))
-        return "The host name " + Quoted(Direct.Host) + " could not be resolved (" + gai_strerror(Error) + ")" +
-               kNotSent;
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> Addresses(Found, &freeaddrinfo);
+    if (const int Error = getaddrinfo(Host.c_str(), std::to_string(Port).c_str(), &Hints, &Found))
+        return "The host name " + Quoted(Host) + " could not be resolved (" + gai_strerror(Error) + ")" + kNotSent;
+    Lists.emplace_back(Found, &freeaddrinfo);
+    return {};
+}
+
+// The numeric form of Address, as a client library takes it for a host.
+String NumericHost(const addrinfo& Address)
+{
+    char Host[NI_MAXHOST] = {};
+    if (getnameinfo(Address.ai_addr, Address.ai_addrlen, Host, sizeof Host, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return Host;
+}
+
+// Connects Socket to the first of the addresses that takes it, trying each
+// in turn, as a client library does, each with a connect timeout of its
+// own. Reached gets the address connected to.
+String Connect(const std::vector<TAddressList>& Lists, const TMySQLDirectConnect& Direct, const String& Server,
+               TCheckSocket& Socket, String& Reached)
+{
     int Error = 0;
-    for (const addrinfo* Address = Found; Address; Address = Address->ai_next) {
-        const TStep Step = ConnectTo(*Address, Deadline, Socket, Error);
-        if (Step == TStep::Done)
-            return {};
-        if (Step != TStep::Failed)
-            return Stopped(Step, Server, Deadline, "did not answer");
-    }
+    TStep Last = TStep::Failed;
+    for (const TAddressList& List : Lists)
+        for (const addrinfo* Address = List.get(); Address; Address = Address->ai_next) {
+            const TStep Step = ConnectTo(*Address, TDeadline(Direct.TimeOut), Socket, Error);
+            if (Step == TStep::Done) {
+                Reached = NumericHost(*Address);
+                return {};
+            }
+            if (Step == TStep::Cancelled)
+                return Stopped(Step, Server, TDeadline(Direct.TimeOut), {});
+            Last = Step;
+        }
+    if (Last == TStep::TimedOut)
+        return Stopped(Last, Server, TDeadline(Direct.TimeOut), "did not answer");
     return Server + " could not be reached (" + SystemWords(Error) + ")" + kNotSent;
 }
 
-} // namespace
-
-String GreetingRefusal(const TMySQLDirectConnect& Direct)
+// The check over the addresses in Lists.
+String Check(const std::vector<TAddressList>& Lists, const TMySQLDirectConnect& Direct, const String& Server,
+             String* Reached)
 {
-    const std::string_view Mode = EncryptionModeName(Direct.Encryption);
-    // With port 0 the client library picks a port of its own choosing.
-    if (Direct.Port < 1 || Direct.Port > 65535)
-        return "Encryption " + Quoted(Mode) + " needs a port from 1 to 65535, on which the program first sees " +
-               "whether the server offers encryption" + kNotSent;
-    const String Server = "The server at " + Quoted(Direct.Host) + " port " + std::to_string(Direct.Port);
-    const TDeadline Deadline(Direct.TimeOut);
     TCheckSocket Socket;
-    if (String Reason = Connect(Direct, Server, Deadline, Socket); !Reason.empty())
+    String Address;
+    if (String Reason = Connect(Lists, Direct, Server, Socket, Address); !Reason.empty())
         return Reason;
     std::string Payload;
+    const TDeadline Deadline(Direct.TimeOut);
     const TStep Step = ReadFirstPacket(Socket.Fd(), Deadline, Payload);
     Socket.Close();
     if (Step != TStep::Done)
         return Stopped(Step, Server, Deadline, "sent no greeting");
-    return Judged(Payload, Server, Mode);
+    String Reason = Judged(Payload, Server, EncryptionModeName(Direct.Encryption));
+    if (Reason.empty() && Reached && !Address.empty())
+        *Reached = Address;
+    return Reason;
+}
+
+// Why no check can be made on Direct's port; empty where one can.
+String PortRefusal(const TMySQLDirectConnect& Direct)
+{
+    // With port 0 the client library picks a port of its own choosing.
+    if (Direct.Port >= 1 && Direct.Port <= 65535)
+        return {};
+    return "Encryption " + Quoted(EncryptionModeName(Direct.Encryption)) +
+           " needs a port from 1 to 65535, on which the program first sees whether the server offers encryption" +
+           kNotSent;
+}
+
+String ServerWords(const TMySQLDirectConnect& Direct)
+{
+    return "The server at " + Quoted(Direct.Host) + " port " + std::to_string(Direct.Port);
+}
+
+} // namespace
+
+String GreetingRefusal(const TMySQLDirectConnect& Direct, String* Reached)
+{
+    if (String Reason = PortRefusal(Direct); !Reason.empty())
+        return Reason;
+    std::vector<TAddressList> Lists;
+    if (String Reason = Resolve(Direct.Host, Direct.Port, 0, Lists); !Reason.empty())
+        return Reason;
+    return Check(Lists, Direct, ServerWords(Direct), Reached);
+}
+
+String GreetingRefusal(const TMySQLDirectConnect& Direct, const std::vector<String>& Addresses, String* Reached)
+{
+    if (String Reason = PortRefusal(Direct); !Reason.empty())
+        return Reason;
+    std::vector<TAddressList> Lists;
+    for (const String& Address : Addresses)
+        if (String Reason = Resolve(Address, Direct.Port, AI_NUMERICHOST, Lists); !Reason.empty())
+            return Reason;
+    return Check(Lists, Direct, ServerWords(Direct), Reached);
 }

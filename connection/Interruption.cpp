@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <climits>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,8 +24,16 @@ TInterruption::~TInterruption()
 void TInterruption::Begin()
 {
     std::lock_guard Lock(FLock);
+    FRunning = true;
     FCancelled = false;
     FTimedOut = false;
+}
+
+bool TInterruption::End()
+{
+    std::lock_guard Lock(FLock);
+    FRunning = false;
+    return std::exchange(FCancelled, false);
 }
 
 void TInterruption::Watch(int Socket)
@@ -64,18 +73,26 @@ bool TInterruption::TimedOut() const
     return FTimedOut;
 }
 
-void TInterruption::SetTimedOut()
+void TInterruption::SetTimedOut(bool RanOut)
 {
     std::lock_guard Lock(FLock);
-    FTimedOut = true;
+    FTimedOut = RanOut;
 }
 
 void TInterruption::Cancel()
 {
     std::lock_guard Lock(FLock);
+    if (!FRunning)
+        return; // no request, or one past its last wait: the session stays
     FCancelled = true;
     if (FSocket >= 0)
         shutdown(FSocket, SHUT_RDWR);
+}
+
+bool TInterruption::Watching() const
+{
+    std::lock_guard Lock(FLock);
+    return FSocket >= 0;
 }
 
 TRunningRequest::TRunningRequest(TInterruption& Interruption)
@@ -93,29 +110,30 @@ TInterruption* CurrentInterruption()
     return Current;
 }
 
+int MsUntil(std::chrono::steady_clock::time_point Deadline)
+{
+    const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(Left.count(), 0, INT_MAX));
+}
+
 int WaitForSocket(int Socket, bool ForRead, int TimeoutMs)
 {
-    using Clock = std::chrono::steady_clock;
     TInterruption* Request = Current;
     if (Request) {
         Request->Watch(Socket);
         if (Request->Cancelled())
             return 0;
     }
-    const auto Deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     pollfd Ready{Socket, static_cast<short>(ForRead ? POLLIN : POLLOUT), 0};
     for (;;) {
-        int Left = -1;
-        if (TimeoutMs >= 0)
-            Left = static_cast<int>(std::max<long long>(
-                0, std::chrono::ceil<std::chrono::milliseconds>(Deadline - Clock::now()).count()));
-        const int Result = poll(&Ready, 1, Left);
+        const int Result = poll(&Ready, 1, TimeoutMs < 0 ? -1 : MsUntil(Deadline));
         if (Result < 0 && errno == EINTR)
             continue;
         if (Request && Request->Cancelled())
             return 0; // the shutdown made the socket ready; the request is over
-        if (Result == 0 && Request)
-            Request->SetTimedOut();
+        if (Request && Result == 0)
+            Request->SetTimedOut(true);
         return Result;
     }
 }

@@ -1,9 +1,10 @@
-// Lets the owner of a request that runs on another thread abandon it while
-// it waits on the network. The socket that the request waits on is shut
-// down, which ends any wait on it at once, whoever waits: the client
-// library, or the program's own code.
+// Lets the owner of a session whose requests run on another thread abandon
+// the running request while it waits on the network. The session's socket
+// is shut down, which ends any wait on it at once, whoever waits: the
+// client library, or the program's own code.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <sys/types.h>
 
@@ -14,26 +15,36 @@ public:
     TInterruption(const TInterruption&) = delete;
     TInterruption& operator=(const TInterruption&) = delete;
 
-    // On the request's thread: a new request begins, not cancelled.
+    // On the session's thread: a request begins, not cancelled; from now on
+    // Cancel reaches it.
     void Begin();
-    // On the request's thread: Socket is the one the request waits on now.
-    // A duplicate of it is kept, so that Cancel reaches that very socket
-    // even after its owner has closed its own descriptor, and never another
-    // socket that took the same number.
+    // On the session's thread: the request has passed its last wait. True
+    // when it was cancelled before; a Cancel from now on does nothing.
+    bool End();
+    // On the session's thread: Socket is the one the session waits on now,
+    // kept until Release (the session's end). A duplicate of it is kept, so
+    // that Cancel reaches that very socket even after its owner has closed
+    // its own descriptor, and never another socket that took the same number.
     void Watch(int Socket);
-    // On the request's thread: the request is done with what it watched.
+    // On the session's thread: the session is done with what it watched.
     void Release();
-    // Whether the request was cancelled; whether one of its waits ran out.
+    // Whether the running request was cancelled.
     bool Cancelled() const;
+    // Whether a wait through WaitForSocket ran out of time since the last
+    // SetTimedOut(false): the state belongs to the waits of one step (a
+    // statement), not to the whole request.
     bool TimedOut() const;
-    void SetTimedOut();
+    void SetTimedOut(bool RanOut);
 
-    // On any thread: abandons the request. A wait on its socket ends now,
-    // and every later wait of the request ends at once.
+    // On any thread: abandons the running request, if any. A wait on the
+    // watched socket ends now, and every later wait of the request ends at
+    // once. Whether a socket is watched: a Cancel can end a wait now.
     void Cancel();
+    bool Watching() const;
 
 private:
     mutable std::mutex FLock;
+    bool FRunning = false;
     bool FCancelled = false;
     bool FTimedOut = false;
     int FSocket = -1; // the duplicate, -1 for none
@@ -54,6 +65,10 @@ public:
 // The interruption of the request that runs on the calling thread; null
 // when none does (a blocking call).
 TInterruption* CurrentInterruption();
+
+// Milliseconds from now until Deadline, for poll: never less than 0, at
+// most INT_MAX.
+int MsUntil(std::chrono::steady_clock::time_point Deadline);
 
 // Waits until Socket can be read (or written), for at most TimeoutMs
 // (negative: no limit), and watches it for the request running on this

@@ -1,11 +1,11 @@
 // The four catalogue listings: one statement each, and one loop over the
 // rows of its result.
-#include "connection/MySQLConnection.h"
+#include "connection/Session.h"
 
 #include "connection/Reasons.h"
-#include "connection/RequestRunner.h"
 #include "mysql/mysql.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -28,15 +28,24 @@ std::optional<String> FieldOf(const char* const* Row, unsigned Index)
     return Row[Index] ? std::optional<String>(Row[Index]) : std::nullopt;
 }
 
+// Frees a stored result however its reading ends, an exception included.
+struct TResultFree {
+    void operator()(clientlib::MYSQL_RES* Result) const
+    {
+        if (clientlib::mysql_free_result)
+            clientlib::mysql_free_result(Result);
+    }
+};
+
 // The fields of SHOW COLUMNS and SHOW INDEX that the details read.
 enum : unsigned { kColumnType = 1, kColumnNull, kColumnKey, kColumnDefault, kColumnExtra };
 enum : unsigned { kIndexNonUnique = 1, kIndexKeyName, kIndexSeq, kIndexColumnName };
 
 } // namespace
 
-void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details)
+void TSession::List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details)
 {
-    FListError = {};
+    ForgetListError();
     if (!List)
         return;
     if (!FClientHandle)
@@ -48,7 +57,8 @@ void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* 
         return FailWithLibraryReason("The server refused the statement.");
     // A stored result is complete or null: a server that stops or garbles
     // its answer gives no result, so the list gets every name or none.
-    MYSQL_RES* Result = mysql_store_result(FClientHandle);
+    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(mysql_store_result(FClientHandle));
+    MYSQL_RES* Result = Stored.get();
     if (!Result)
         return FailWithLibraryReason("The server sent no result.");
     // Whatever a server sends, a row is never read past its last column.
@@ -68,27 +78,26 @@ void TMySQLConnection::List(const String& Statement, unsigned Column, TStrings* 
         Fail({0, "The server's answer has " + std::to_string(Width) + " column" + (Width == 1 ? "" : "s") +
                      "; the names are in column " + std::to_string(Column + 1) + "."});
     }
-    if (mysql_free_result)
-        mysql_free_result(Result);
 }
 
-void TMySQLConnection::Fail(TFailure Failure)
+void TSession::Fail(TFailure Failure)
 {
+    std::lock_guard Lock(FLock);
     FListError = std::move(Failure);
 }
 
 // The library's words for the failed call, or Otherwise. A failure of the
 // connection itself ends the session, which is then closed.
-void TMySQLConnection::FailWithLibraryReason(const String& Otherwise)
+void TSession::FailWithLibraryReason(const String& Otherwise)
 {
     const unsigned Number = clientlib::mysql_errno ? clientlib::mysql_errno(FClientHandle) : 0;
     String Reason = LibraryReason(FClientHandle, {});
     Fail({Number, Reason.empty() ? Otherwise : std::move(Reason)});
     if (EndsTheSession(Number))
-        CloseSession();
+        Close();
 }
 
-void TMySQLConnection::ColumnsOf(const String& Database, const String& Table, TStrings* List,
+void TSession::ColumnsOf(const String& Database, const String& Table, TStrings* List,
                                  std::vector<TColumnDetails>* Details)
 {
     if (!Details)
@@ -101,7 +110,7 @@ void TMySQLConnection::ColumnsOf(const String& Database, const String& Table, TS
     this->List(ShowColumnsStatement(Database, Table), 0, List, &Reader);
 }
 
-void TMySQLConnection::IndexesOf(const String& Database, const String& Table, TStrings* List,
+void TSession::IndexesOf(const String& Database, const String& Table, TStrings* List,
                                  std::vector<TIndexDetails>* Details)
 {
     if (!Details)
@@ -122,49 +131,19 @@ void TMySQLConnection::IndexesOf(const String& Database, const String& Table, TS
         (*Details)[First + std::size_t(I)].Columns = Columns[List->Get(FirstName + I)];
 }
 
-void TMySQLConnection::ListDatabases(TStrings* List)
+void TSession::ForgetListError()
 {
-    std::lock_guard Session(FSessionLock);
-    this->List("SHOW DATABASES;", 0, List);
+    std::lock_guard Lock(FLock);
+    FListError = {};
 }
 
-void TMySQLConnection::ListTables(const String& Database, TStrings* List)
+TFailure TSession::ListError() const
 {
-    std::lock_guard Session(FSessionLock);
-    this->List(ShowTablesStatement(Database), 0, List);
-}
-
-void TMySQLConnection::ListColumns(const String& Database, const String& Table, TStrings* List)
-{
-    ListColumns(Database, Table, List, nullptr);
-}
-
-void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List)
-{
-    ListIndexes(Database, Table, List, nullptr);
-}
-
-void TMySQLConnection::ListColumns(const String& Database, const String& Table, TStrings* List,
-                                   std::vector<TColumnDetails>* Details)
-{
-    std::lock_guard Session(FSessionLock);
-    ColumnsOf(Database, Table, List, Details);
-}
-
-void TMySQLConnection::ListIndexes(const String& Database, const String& Table, TStrings* List,
-                                   std::vector<TIndexDetails>* Details)
-{
-    std::lock_guard Session(FSessionLock);
-    IndexesOf(Database, Table, List, Details);
-}
-
-TFailure TMySQLConnection::ListError() const
-{
-    std::lock_guard Session(FSessionLock);
+    std::lock_guard Lock(FLock);
     return FListError;
 }
 
-void TMySQLConnection::ListLocked(const TListingRequest& Request, TListingResult& Result)
+void TSession::List(const TListingRequest& Request, TListingResult& Result)
 {
     TStringList Names;
     Result.Columns.clear();
@@ -186,7 +165,7 @@ void TMySQLConnection::ListLocked(const TListingRequest& Request, TListingResult
         break;
     }
     Result.Names = Names.Extract();
-    Result.Failure = FListError;
+    Result.Failure = ListError();
 }
 
 String QuotedIdentifier(const String& Name)

@@ -1,5 +1,5 @@
 // Loading the client library and logging in.
-#include "connection/MySQLConnection.h"
+#include "connection/Session.h"
 
 #include "connection/GreetingCheck.h"
 #include "connection/Interruption.h"
@@ -38,9 +38,7 @@ bool Encrypted(clientlib::MYSQL* H)
     return Cipher && *Cipher;
 }
 
-} // namespace
-
-String TMySQLConnection::LibraryFile(const String& LibraryPath, const String& LibraryName) const
+String LibraryFile(const String& LibraryPath, const String& LibraryName)
 {
     String Path = LibraryPath;
     if (Path.empty() || Path.back() != kPathDelimiter)
@@ -48,40 +46,17 @@ String TMySQLConnection::LibraryFile(const String& LibraryPath, const String& Li
     return Path + LibraryName;
 }
 
-TLoginSettings TMySQLConnection::LoginSettings() const
-{
-    const TMySQLDirectConnect& Direct = *ServerOption()->DirectConnection();
-    auto Copy = std::make_shared<TMySQLDirectConnect>();
-    Copy->Assign(&Direct);
-    Copy->TimeOut = Direct.TimeOut;
-    return {ConnectionType, LibraryPath, std::move(Copy)};
-}
+} // namespace
 
-bool TMySQLConnection::Connect()
-{
-    if (FConnected)
-        return true;
-    return Connect(LoginSettings());
-}
-
-bool TMySQLConnection::Connect(const TLoginSettings& Settings)
-{
-    std::lock_guard Session(FSessionLock);
-    return ConnectLocked(Settings);
-}
-
-String TMySQLConnection::ConnectError() const
-{
-    std::lock_guard Session(FSessionLock);
-    return FConnectError;
-}
-
-bool TMySQLConnection::ConnectLocked(const TLoginSettings& Settings)
+bool TSession::Open(const TLoginSettings& Settings)
 {
     if (FConnected)
         return true;
 
-    FConnectError.clear();
+    {
+        std::lock_guard Lock(FLock);
+        FConnectError.clear();
+    }
     const TMySQLDirectConnect& Direct = *Settings.Direct;
     const String File = LibraryFile(Settings.LibraryPath, Direct.LibraryName);
     if (Settings.ConnectionType == myDirectConnection) {
@@ -92,36 +67,46 @@ bool TMySQLConnection::ConnectLocked(const TLoginSettings& Settings)
     // The embedded mode loads nothing and logs in through whatever client
     // library is bound already.
     FConnected = LogIn(Direct, File);
+    if (!FConnected)
+        FInterruption.Release();
     return FConnected;
 }
 
-void TMySQLConnection::Disconnect()
+void TSession::Close()
 {
-    std::lock_guard Session(FSessionLock);
-    CloseSession();
+    CloseHandle();
+    FConnected = false;
+    FInterruption.Release();
 }
 
-void TMySQLConnection::CloseSession()
+// The one place where the handle is closed.
+void TSession::CloseHandle()
 {
     if (FClientHandle && clientlib::mysql_close)
         clientlib::mysql_close(FClientHandle);
     FClientHandle = nullptr;
-    FConnected = false;
 }
 
-bool TMySQLConnection::Refuse(String Reason)
+String TSession::ConnectError() const
 {
+    std::lock_guard Lock(FLock);
+    return FConnectError;
+}
+
+bool TSession::Refuse(String Reason)
+{
+    std::lock_guard Lock(FLock);
     FConnectError = std::move(Reason);
     return false;
 }
 
-bool TMySQLConnection::RefuseWithLibraryReason(const String& Password, const String& Otherwise)
+bool TSession::RefuseWithLibraryReason(const String& Password, const String& Otherwise)
 {
     String Reason = LibraryReason(FClientHandle, Password);
     return Refuse(Reason.empty() ? Otherwise : std::move(Reason));
 }
 
-bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& File)
+bool TSession::LogIn(const TMySQLDirectConnect& Direct, const String& File)
 {
     using namespace clientlib;
     if (!mysql_init)
@@ -130,11 +115,11 @@ bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& Fi
     const TEncryptionPlan Plan = PlanEncryption(Direct, ClientLibFamily, mysql_get_ssl_cipher != nullptr);
     if (!Plan.Reason.empty())
         return Refuse(Plan.Reason);
-    if (const String Reason = Plan.CheckGreeting ? GreetingRefusal(Direct) : String(); !Reason.empty())
+    // The login goes to the address whose greeting was judged.
+    String Host = Direct.Host;
+    if (const String Reason = Plan.CheckGreeting ? GreetingRefusal(Direct, &Host) : String(); !Reason.empty())
         return Refuse(Reason);
-    // A handle left by a failed attempt is closed before a new one is taken.
-    if (FClientHandle && mysql_close)
-        mysql_close(FClientHandle);
+    CloseHandle();
     FClientHandle = mysql_init(nullptr);
     if (!FClientHandle)
         return Refuse("The client library gave no client handle.");
@@ -151,27 +136,27 @@ bool TMySQLConnection::LogIn(const TMySQLDirectConnect& Direct, const String& Fi
                 return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason(Call.Option->Name));
     if (!mysql_real_connect)
         return Refuse(MissingEntryReason(File, "mysql_real_connect"));
+    if (Interruptible && CurrentInterruption()->Cancelled())
+        return Refuse("The login was cancelled before it was sent.");
     // Empty settings go as empty texts, never as null.
-    if (!mysql_real_connect(FClientHandle, Direct.Host.c_str(), Direct.UserName.c_str(),
-                            Direct.UserPassword.c_str(), nullptr, Direct.Port, nullptr, 0))
+    if (!mysql_real_connect(FClientHandle, Host.c_str(), Direct.UserName.c_str(), Direct.UserPassword.c_str(),
+                            nullptr, Direct.Port, nullptr, 0))
         return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
     if (Plan.Must && !Encrypted(FClientHandle))
         return CloseUnencrypted(Direct.Encryption);
-    // From now on a request waits on this socket, also where the library
-    // waits without telling (an encrypted session).
-    if (TInterruption* Request = CurrentInterruption(); Request && mysql_get_socket)
-        Request->Watch(mysql_get_socket(FClientHandle));
+    // From now on until the session ends, Cancel reaches its socket, also
+    // where the library waits without telling (an encrypted session, or a
+    // library without the wait function).
+    if (mysql_get_socket)
+        FInterruption.Watch(mysql_get_socket(FClientHandle));
     return true;
 }
 
 // A client library may log in unencrypted where the mode forbids it; the
 // session is closed before any statement is sent on it.
-bool TMySQLConnection::CloseUnencrypted(TMySQLEncryption Mode)
+bool TSession::CloseUnencrypted(TMySQLEncryption Mode)
 {
-    if (clientlib::mysql_close)
-        clientlib::mysql_close(FClientHandle);
-    FClientHandle = nullptr;
+    CloseHandle();
     return Refuse("The server did not encrypt the connection, which encryption " + Quoted(EncryptionModeName(Mode)) +
                   " asks for: the login was sent, and the connection was closed before any statement was.");
 }
-

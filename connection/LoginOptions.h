@@ -2,7 +2,7 @@
 // in the numbers of the bound client library's family.
 #pragma once
 
-#include "connection/MySQLConnection.h"
+#include "connection/Settings.h"
 #include "mysql/ClientOptions.h"
 #include "mysql/ClientTypes.h"
 

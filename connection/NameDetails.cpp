@@ -1,6 +1,6 @@
 #include "connection/NameDetails.h"
 
-#include "connection/MySQLConnection.h"
+#include "connection/Listing.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,23 +2,104 @@
 
 #include "mysql/mysql.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-TRequestRunner::TRequestRunner(TMySQLConnection& Connection)
-    : FConnection(Connection), FFinishedEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// The words of a request that ended in an exception.
+String ExceptionWords(const std::exception* Error)
 {
-    if (FFinishedEvent < 0)
-        throw std::runtime_error("no event descriptor for finished requests");
-    FThread = std::thread([this] { Work(); });
+    if (dynamic_cast<const std::bad_alloc*>(Error))
+        return String("There was not enough memory for the request (") + Error->what() + ").";
+    return String("The request failed: ") + (Error ? Error->what() : "an unknown error") + ".";
+}
+
+} // namespace
+
+// What the owner and the request thread share. The thread holds it too, so
+// that a thread left to end by itself never outlives what it uses.
+struct TRequestRunner::TShared {
+    struct TJob {
+        std::uint64_t Id = 0; // 0: a blocking call
+        TListingRequest Request;
+        TLoginSettings Settings;
+        const std::function<void(TSession&)>* Call = nullptr;
+    };
+    struct TFinished {
+        std::uint64_t Id;
+        TListingResult Result;
+    };
+
+    TShared() : FinishedEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        if (FinishedEvent < 0)
+            throw std::runtime_error("no event descriptor for finished requests");
+    }
+    ~TShared() { close(FinishedEvent); }
+    TShared(const TShared&) = delete;
+    TShared& operator=(const TShared&) = delete;
+
+    void Work();
+    void RunCall(const TJob& Job);
+    TListingResult Run(const TJob& Job);
+    void Serve(const TJob& Job, TListingResult& Result);
+    bool TimedOut(const TJob& Job, TClock::time_point Sent) const;
+    void SkipLogins(const TFailure& Failure);
+    void Signal() const;
+
+    // The thread's alone, but for what TSession lets other threads read.
+    TSession Session;
+    std::atomic<TRequestPhase> Phase = TRequestPhase::Idle;
+    const int FinishedEvent;
+
+    // Under Lock.
+    std::mutex Lock;
+    std::condition_variable Wake;     // the thread waits for work
+    std::condition_variable CallDone; // the owner waits for a blocking call
+    std::deque<TJob> Queue;
+    std::deque<TFinished> Finished;
+    std::uint64_t Running = 0; // the running request's Id; 0 for none
+    std::uint64_t CallsDone = 0;
+    std::exception_ptr CallError;
+    bool Stopping = false;
+    bool Detached = false;
+    bool HeldHandle = false; // when the thread ended
+};
+
+TRequestRunner::TRequestRunner() : FShared(std::make_shared<TShared>())
+{
+    FThread = std::thread([Shared = FShared] { Shared->Work(); });
 }
 
 TRequestRunner::~TRequestRunner()
 {
     Stop();
-    close(FFinishedEvent);
+}
+
+TRequestPhase TRequestRunner::Phase() const
+{
+    return FShared->Phase;
+}
+
+int TRequestRunner::FinishedDescriptor() const
+{
+    return FShared->FinishedEvent;
+}
+
+const TSession& TRequestRunner::Session() const
+{
+    return FShared->Session;
 }
 
 void TRequestRunner::Start(TListingRequest Request, TLoginSettings Settings, TDone Done)
@@ -26,19 +107,31 @@ void TRequestRunner::Start(TListingRequest Request, TLoginSettings Settings, TDo
     const std::uint64_t Id = FNextId++;
     FDone.emplace(Id, std::move(Done));
     {
-        std::lock_guard Lock(FLock);
-        FQueue.push_back({Id, std::move(Request), std::move(Settings)});
+        std::lock_guard Lock(FShared->Lock);
+        FShared->Queue.push_back({Id, std::move(Request), std::move(Settings)});
     }
-    FWake.notify_one();
+    FShared->Wake.notify_one();
+}
+
+void TRequestRunner::Call(const std::function<void(TSession& Session)>& Work)
+{
+    std::unique_lock Lock(FShared->Lock);
+    // The owner waits here, so no other call of its is queued meanwhile.
+    const std::uint64_t Ticket = FShared->CallsDone + 1;
+    FShared->Queue.push_back({0, {}, {}, &Work});
+    FShared->Wake.notify_one();
+    FShared->CallDone.wait(Lock, [&] { return FShared->CallsDone >= Ticket; });
+    if (std::exception_ptr Error = std::exchange(FShared->CallError, nullptr))
+        std::rethrow_exception(Error);
 }
 
 void TRequestRunner::Cancel()
 {
     {
-        std::lock_guard Lock(FLock);
-        FQueue.clear();
-        if (FRunning)
-            FInterruption.Cancel();
+        std::lock_guard Lock(FShared->Lock);
+        FShared->Queue.clear();
+        if (FShared->Running)
+            FShared->Session.Interruption().Cancel();
     }
     // Done may start new requests; they are not among these.
     std::map<std::uint64_t, TDone> Abandoned = std::exchange(FDone, {});
@@ -51,14 +144,14 @@ void TRequestRunner::Cancel()
 void TRequestRunner::DeliverFinished()
 {
     std::uint64_t Count = 0;
-    while (read(FFinishedEvent, &Count, sizeof Count) > 0) {
+    while (read(FShared->FinishedEvent, &Count, sizeof Count) > 0) {
     }
-    std::deque<TFinished> Finished;
+    std::deque<TShared::TFinished> Finished;
     {
-        std::lock_guard Lock(FLock);
-        Finished.swap(FFinished);
+        std::lock_guard Lock(FShared->Lock);
+        Finished.swap(FShared->Finished);
     }
-    for (TFinished& Request : Finished) {
+    for (TShared::TFinished& Request : Finished) {
         const auto Found = FDone.find(Request.Id);
         if (Found == FDone.end())
             continue; // cancelled: its Done has run already
@@ -73,111 +166,200 @@ bool TRequestRunner::Stop()
     if (!FThread.joinable())
         return false;
     bool WasRunning = false;
+    bool LeftAlone = false;
     {
-        std::lock_guard Lock(FLock);
-        WasRunning = FRunning != 0;
-        FStopping = true;
-        FQueue.clear();
-        if (FRunning)
-            FInterruption.Cancel();
+        std::lock_guard Lock(FShared->Lock);
+        WasRunning = FShared->Running != 0;
+        FShared->Stopping = true;
+        FShared->Queue.clear();
+        TInterruption& Interruption = FShared->Session.Interruption();
+        if (WasRunning)
+            Interruption.Cancel();
+        // With no socket to shut down, nothing ends the thread's wait now.
+        LeftAlone = FShared->Detached = WasRunning && !Interruption.Watching();
+        if (LeftAlone)
+            KeepClientLibraryLoaded();
     }
-    FWake.notify_one();
-    FThread.join();
+    FShared->Wake.notify_one();
     FDone.clear();
-    return WasRunning;
+    if (LeftAlone) {
+        FThread.detach();
+        return true;
+    }
+    FThread.join();
+    return WasRunning || FShared->HeldHandle;
 }
 
-void TRequestRunner::Work()
+void TRequestRunner::TShared::Work()
 {
     for (;;) {
         TJob Job;
         {
-            std::unique_lock Lock(FLock);
-            FWake.wait(Lock, [this] { return FStopping || !FQueue.empty(); });
-            if (FStopping)
+            std::unique_lock Hold(Lock);
+            Wake.wait(Hold, [this] { return Stopping || !Queue.empty(); });
+            if (Stopping)
                 break;
-            Job = std::move(FQueue.front());
-            FQueue.pop_front();
+            Job = std::move(Queue.front());
+            Queue.pop_front();
             // Under the lock, so that a Cancel from now on reaches this request.
-            FRunning = Job.Id;
-            FInterruption.Begin();
+            Running = Job.Id;
+            if (Job.Id)
+                Session.Interruption().Begin();
+        }
+        if (!Job.Id) {
+            RunCall(Job);
+            continue;
         }
         TListingResult Result = Run(Job);
         {
-            std::lock_guard Lock(FLock);
-            FRunning = 0;
-            FFinished.push_back({Job.Id, std::move(Result)});
+            std::lock_guard Hold(Lock);
+            Running = 0;
+            const bool LoginFailed = Result.Outcome == TRequestOutcome::LoginFailed;
+            Finished.push_back({Job.Id, std::move(Result)});
+            if (LoginFailed)
+                SkipLogins(Finished.back().Result.Failure);
         }
-        const std::uint64_t One = 1;
-        if (write(FFinishedEvent, &One, sizeof One) < 0)
-            std::perror("catalogue-browser: a finished request");
+        Signal();
     }
+    const bool Held = Session.HoldsHandle();
+    Session.Close();
     ReleaseClientLibOnThisThread();
+    std::lock_guard Hold(Lock);
+    HeldHandle = Held;
+    if (Detached)
+        LetClientLibraryGo();
 }
 
-TListingResult TRequestRunner::Run(const TJob& Job)
+void TRequestRunner::TShared::RunCall(const TJob& Job)
 {
-    const auto Start = std::chrono::steady_clock::now();
-    TListingResult Result;
-    TRunningRequest Running(FInterruption);
-    // This thread uses the library: it tells the library so before its first
-    // call, and before its first call on a session that another thread
-    // opened (the library may be loaded only by the login below).
+    std::exception_ptr Error;
+    UseClientLibOnThisThread();
+    try {
+        (*Job.Call)(Session);
+    } catch (...) {
+        Error = std::current_exception();
+    }
     UseClientLibOnThisThread();
     {
-        std::lock_guard Session(FConnection.FSessionLock);
-        // A session that turns out to be gone is replaced, once a request.
-        bool MayRetry = true;
-        for (;;) {
-            if (!FConnection.FConnected) {
-                FPhase = TRequestPhase::LoggingIn;
-                const bool LoggedIn = FConnection.ConnectLocked(Job.Settings);
-                UseClientLibOnThisThread();
-                if (!LoggedIn) {
-                    Result.Outcome = TRequestOutcome::LoginFailed;
-                    Result.Failure = {0, FConnection.FConnectError};
-                    break;
-                }
-                Result.LoggedIn = true;
-            }
-            FPhase = TRequestPhase::Listing;
-            const auto Sent = std::chrono::steady_clock::now();
-            FConnection.ListLocked(Job.Request, Result);
-            if (Result.Failure.Reason.empty()) {
-                Result.Outcome = TRequestOutcome::Listed;
-                break;
-            }
-            Result.Outcome = TRequestOutcome::Failed;
-            const bool Lost = !FConnection.FConnected;
-            if (!Lost || !MayRetry || FInterruption.Cancelled() || TimedOut(Job, Sent))
-                break;
-            MayRetry = false;
-            Result.Retried = true;
-        }
-        // An abandoned request may have left its session anywhere in an
-        // exchange: it is closed.
-        if (FInterruption.Cancelled()) {
-            FConnection.CloseSession();
-            const bool LoggedIn = Result.LoggedIn;
-            Result = {};
-            Result.LoggedIn = LoggedIn;
-        }
-        Result.SessionEnded = !FConnection.FConnected;
+        std::lock_guard Hold(Lock);
+        ++CallsDone;
+        CallError = Error;
     }
-    FInterruption.Release();
-    FPhase = TRequestPhase::Idle;
-    Result.Elapsed = std::chrono::steady_clock::now() - Start;
+    CallDone.notify_all();
+}
+
+// The listings queued behind a failed login end with its failure, and the
+// person is asked once.
+void TRequestRunner::TShared::SkipLogins(const TFailure& Failure)
+{
+    std::deque<TJob> Kept;
+    for (TJob& Job : Queue) {
+        if (!Job.Id) {
+            Kept.push_back(std::move(Job));
+            continue;
+        }
+        TListingResult Skipped;
+        Skipped.Outcome = TRequestOutcome::LoginFailed;
+        Skipped.Failure = Failure;
+        Skipped.SessionEnded = true;
+        Skipped.LoginSkipped = true;
+        Finished.push_back({Job.Id, std::move(Skipped)});
+    }
+    Queue.swap(Kept);
+}
+
+void TRequestRunner::TShared::Signal() const
+{
+    const std::uint64_t One = 1;
+    if (write(FinishedEvent, &One, sizeof One) < 0)
+        std::perror("catalogue-browser: a finished request");
+}
+
+TListingResult TRequestRunner::TShared::Run(const TJob& Job)
+{
+    const auto Start = TClock::now();
+    TListingResult Result;
+    TInterruption& Interruption = Session.Interruption();
+    {
+        const TRunningRequest Running(Interruption);
+        // This thread uses the library: it tells the library so before its
+        // first call (the library may be loaded only by the login).
+        UseClientLibOnThisThread();
+        try {
+            Serve(Job, Result);
+        } catch (const std::exception& Error) {
+            Result = {};
+            Result.Outcome = TRequestOutcome::Failed;
+            Result.Failure = {0, ExceptionWords(&Error)};
+        } catch (...) {
+            Result = {};
+            Result.Outcome = TRequestOutcome::Failed;
+            Result.Failure = {0, ExceptionWords(nullptr)};
+        }
+    }
+    // Past its last wait: from now on a Cancel leaves the session alone. An
+    // abandoned request may have left its session anywhere in an exchange:
+    // it is closed.
+    if (Interruption.End()) {
+        Session.Close();
+        const bool LoggedIn = Result.LoggedIn;
+        Result = {};
+        Result.LoggedIn = LoggedIn;
+    }
+    Result.SessionEnded = !Session.Connected();
+    Phase = TRequestPhase::Idle;
+    Result.Elapsed = TClock::now() - Start;
     return Result;
+}
+
+// Logs in where there is no session, then lists; a session that turns out
+// to be gone is replaced, once a request. Cancel is looked at before the
+// login and before the statement is sent.
+void TRequestRunner::TShared::Serve(const TJob& Job, TListingResult& Result)
+{
+    TInterruption& Interruption = Session.Interruption();
+    bool MayRetry = true;
+    for (;;) {
+        if (Interruption.Cancelled())
+            return;
+        if (!Session.Connected()) {
+            Phase = TRequestPhase::LoggingIn;
+            const bool LoggedIn = Session.Open(Job.Settings);
+            UseClientLibOnThisThread();
+            if (!LoggedIn) {
+                Result.Outcome = TRequestOutcome::LoginFailed;
+                Result.Failure = {0, Session.ConnectError()};
+                return;
+            }
+            Result.LoggedIn = true;
+            if (Interruption.Cancelled())
+                return;
+        }
+        Phase = TRequestPhase::Listing;
+        Interruption.SetTimedOut(false); // a login's wait that ran out is not the statement's
+        const auto Sent = TClock::now();
+        Session.List(Job.Request, Result);
+        if (Result.Failure.Reason.empty()) {
+            Result.Outcome = TRequestOutcome::Listed;
+            return;
+        }
+        Result.Outcome = TRequestOutcome::Failed;
+        const bool Lost = !Session.Connected();
+        if (!Lost || !MayRetry || Interruption.Cancelled() || TimedOut(Job, Sent))
+            return;
+        MayRetry = false;
+        Result.Retried = true;
+    }
 }
 
 // A wait that ran out ends the request: waiting as long once more would
 // only double the time before the user hears of it.
-bool TRequestRunner::TimedOut(const TJob& Job, std::chrono::steady_clock::time_point Sent) const
+bool TRequestRunner::TShared::TimedOut(const TJob& Job, TClock::time_point Sent) const
 {
-    if (FInterruption.TimedOut())
+    if (Session.Interruption().TimedOut())
         return true;
     // Where the library waits without the program's wait function (an
     // encrypted session), the time the statement took tells.
     const std::uint32_t Limit = Job.Settings.Direct ? Job.Settings.Direct->ReadTimeOut : 0;
-    return Limit > 0 && std::chrono::steady_clock::now() - Sent >= std::chrono::seconds(Limit);
+    return Limit > 0 && TClock::now() - Sent >= std::chrono::seconds(Limit);
 }

@@ -27,6 +27,8 @@ std::mutex BindingLock;
 
 // Whether this thread has set up its own state in the loaded library.
 thread_local bool ThreadUsesLibrary = false;
+// Threads left to end by themselves that may still be in the library.
+int ThreadsLeftInLibrary = 0;
 
 // Stores the library's export named Name in Slot, null included. A miss
 // makes the whole load incomplete, but the pass goes on.
@@ -113,9 +115,23 @@ void ReleaseClientLibOnThisThread()
     ThreadUsesLibrary = false;
 }
 
+void KeepClientLibraryLoaded()
+{
+    std::lock_guard Lock(BindingLock);
+    ++ThreadsLeftInLibrary;
+}
+
+void LetClientLibraryGo()
+{
+    std::lock_guard Lock(BindingLock);
+    --ThreadsLeftInLibrary;
+}
+
 void FreeClientLibrary()
 {
     std::lock_guard Lock(BindingLock);
+    if (ThreadsLeftInLibrary > 0)
+        return;
     if (ClientLibHandle) {
         if (clientlib::mysql_server_end)
             clientlib::mysql_server_end();

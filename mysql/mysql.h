@@ -55,6 +55,13 @@ TClientLibStatus LoadClientLibrary(const String& Path, HMODULE& Handle);
 // process exit, after main has returned.
 void FreeClientLibrary();
 
+// A thread left to end by itself while it may still be in the library (a
+// host name lookup cannot be interrupted) keeps the library loaded from
+// KeepClientLibraryLoaded until LetClientLibraryGo: FreeClientLibrary then
+// leaves it loaded, the process being at its end anyway.
+void KeepClientLibraryLoaded();
+void LetClientLibraryGo();
+
 // A thread that ends before the program does calls this once the library is
 // loaded (mysql_init does as much for a thread that calls it), and
 // ReleaseClientLibOnThisThread before it ends, so that the library keeps no

@@ -64,7 +64,17 @@ protected:
     }
 
     static TFixtureClient Fixture() { return TFixtureClient(ClientLibHandle); }
-    static Lines Calls() { return SplitLines(Fixture().Log()); }
+    // The calls of the session. The request thread's own call, and the
+    // look-up of every session's socket (which the family fixtures answer
+    // with none), are left out: RequestRunnerTest checks them.
+    static Lines Calls()
+    {
+        Lines Session = SplitLines(Fixture().Log());
+        std::erase_if(Session, [](const std::string& Line) {
+            return Line == "mysql_thread_init()" || Line.starts_with("mysql_get_socket(");
+        });
+        return Session;
+    }
     static std::string LastQuery()
     {
         const char* Q = Fixture().LastQuery();

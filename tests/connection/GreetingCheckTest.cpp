@@ -12,7 +12,10 @@
 #include <ostream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +123,65 @@ TEST(GreetingCheck, SaysWhyWhereNoServerIsReachedOrThePortIsNone)
     // With port 0 the client library would choose the port itself.
     for (const unsigned Port : {0u, 65536u})
         EXPECT_TRUE(Says(Check(Port), "needs a port from 1 to 65535")) << Port;
+}
+
+// A listener on Address and Port whose accept queue is full: a new
+// connection's handshake never completes, as at an address that drops
+// packets.
+class TFullListener {
+public:
+    TFullListener(const char* Address, unsigned Port)
+    {
+        sockaddr_in At{};
+        At.sin_family = AF_INET;
+        At.sin_port = htons(static_cast<std::uint16_t>(Port));
+        inet_pton(AF_INET, Address, &At.sin_addr);
+        const auto* Any = reinterpret_cast<const sockaddr*>(&At);
+        FListening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FQueued = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FReady = bind(FListening, Any, sizeof At) == 0 && listen(FListening, 0) == 0 &&
+                 connect(FQueued, Any, sizeof At) == 0;
+    }
+    ~TFullListener()
+    {
+        close(FQueued);
+        close(FListening);
+    }
+    TFullListener(const TFullListener&) = delete;
+    TFullListener& operator=(const TFullListener&) = delete;
+    bool Ready() const { return FReady; }
+
+private:
+    int FListening = -1;
+    int FQueued = -1; // the one connection that fills the queue
+    bool FReady = false;
+};
+
+// As the library does, each address is tried in turn with a connect
+// timeout of its own, and the login is to go where the greeting was read.
+TEST(GreetingCheck, GoesOnToTheNextAddressWhenOneDoesNotAnswer)
+{
+    int Connections = 0;
+    const TListener Server([&](int Client) {
+        ++Connections;
+        Send(Client, Greeting(kOffersEncryption));
+    });
+    const TFullListener Silent("127.0.0.2", Server.Port());
+    ASSERT_TRUE(Silent.Ready());
+    TMySQLDirectConnect Direct;
+    Direct.Encryption = meRequired;
+    Direct.Host = "two-addresses.test";
+    Direct.Port = Server.Port();
+    Direct.TimeOut = 1;
+    String Reached;
+    EXPECT_EQ(GreetingRefusal(Direct, {"127.0.0.2", "127.0.0.1"}, &Reached), "");
+    EXPECT_EQ(Reached, "127.0.0.1");
+    EXPECT_EQ(Connections, 1);
+
+    // With no address that answers, the reason says so.
+    Reached.clear();
+    EXPECT_TRUE(Says(GreetingRefusal(Direct, {"127.0.0.2"}, &Reached), "did not answer within 1 second"));
+    EXPECT_EQ(Reached, "");
 }
 
 TEST(GreetingCheck, EndsAtOnceWhenItsRequestIsCancelled)

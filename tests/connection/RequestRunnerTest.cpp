@@ -11,6 +11,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@ using Lines = std::vector<std::string>;
 
 const std::filesystem::path kMariaDBFixture = FIXTURE_MARIADB_LIBRARY;
 const std::filesystem::path kPlainFixture = FIXTURE_CLIENT_LIBRARY;
+const std::filesystem::path kSocketFixture = FIXTURE_MYSQL_SOCKET_LIBRARY;
 
 const char* const kLost = "Lost connection to server during query";
 
@@ -329,6 +331,109 @@ TEST_F(Requests, WithoutAWaitFunctionTheOwnerIsFreeAtOnceAndTheNextRequestWaitsI
     EXPECT_TRUE(Results[1].LoggedIn);
 }
 
+// A library without the wait function, whose session has a real socket:
+// Cancel shuts that socket down, which ends the stalled read (nothing
+// releases it), and the next request logs in again.
+TEST_F(Requests, CancelEndsAWaitThatOnlyTheSessionsSocketCanEnd)
+{
+    Connection.reset();
+    FreeClientLibrary();
+    ASSERT_NO_FATAL_FAILURE(Use(kSocketFixture));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Fixture().Stall("mysql_query");
+    Start(TListingRequest::Tables("a"));
+    ASSERT_TRUE(AwaitStall());
+    Runner().Cancel();
+    Fixture().Stall(nullptr);
+    Start(TListingRequest::Tables("b"));
+    ASSERT_TRUE(AwaitIdle());
+
+    ASSERT_EQ(Results.size(), 2u);
+    EXPECT_EQ(Results[0].Outcome, TRequestOutcome::Cancelled);
+    EXPECT_EQ(Results[1].Outcome, TRequestOutcome::Listed);
+    EXPECT_TRUE(Results[1].LoggedIn);
+    const Lines All = Calls();
+    ASSERT_GE(All.size(), 2u);
+    EXPECT_EQ(All[0], R"(mysql_query(H1,"SHOW TABLES FROM `a`;"))");
+    EXPECT_EQ(All[1], "mysql_close(H1)");
+    EXPECT_EQ(All.back(), R"(mysql_query(H2,"SHOW TABLES FROM `b`;"))");
+}
+
+// A Cancel that comes once the request has passed its last wait, before
+// its owner has heard of it, ends the request for the owner and leaves the
+// session alone: the next statement goes on it without a login.
+TEST_F(Requests, ACancelAfterTheLastWaitKeepsTheSession)
+{
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Start(TListingRequest::Tables("a"));
+    pollfd Finished{Runner().FinishedDescriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&Finished, 1, -1), 1);
+    Runner().Cancel();
+    ASSERT_EQ(Results.size(), 1u);
+    EXPECT_EQ(Results[0].Outcome, TRequestOutcome::Cancelled);
+    EXPECT_TRUE(Connection->Connected());
+
+    Start(TListingRequest::Tables("b"));
+    ASSERT_TRUE(AwaitIdle());
+    ASSERT_EQ(Results.size(), 2u);
+    EXPECT_EQ(Results[1].Outcome, TRequestOutcome::Listed);
+    EXPECT_FALSE(Results[1].LoggedIn);
+    EXPECT_FALSE(Results[1].Retried);
+    EXPECT_EQ(Calls(), (Lines{R"(mysql_query(H1,"SHOW TABLES FROM `a`;"))",
+                              R"(mysql_query(H1,"SHOW TABLES FROM `b`;"))"}));
+}
+
+// Requests queued behind a login that fails end with its failure, without
+// a login of their own.
+TEST_F(Requests, ThoseQueuedBehindAFailedLoginEndWithItsFailureAndNoLogin)
+{
+    Fixture().Stall("mysql_real_connect");
+    Start(TListingRequest::Tables("a"));
+    Start(TListingRequest::Tables("b"));
+    Start(TListingRequest::Tables("c"));
+    ASSERT_TRUE(AwaitStall());
+    Fixture().Drop();
+    ASSERT_TRUE(AwaitIdle());
+
+    ASSERT_EQ(Results.size(), 3u);
+    for (const TListingResult& Result : Results) {
+        EXPECT_EQ(Result.Outcome, TRequestOutcome::LoginFailed);
+        EXPECT_EQ(Result.Failure.Reason, std::string("2013: ") + kLost);
+        EXPECT_FALSE(Result.LoggedIn);
+        EXPECT_TRUE(Result.SessionEnded);
+    }
+    EXPECT_FALSE(Results[0].LoginSkipped);
+    EXPECT_TRUE(Results[1].LoginSkipped);
+    EXPECT_TRUE(Results[2].LoginSkipped);
+    const Lines All = Calls();
+    EXPECT_EQ(std::count_if(All.begin(), All.end(),
+                            [](const std::string& Call) { return Call.starts_with("mysql_real_connect"); }),
+              1);
+}
+
+// An exception on the request thread (here an allocation that fails while
+// the rows are read) ends that request with its words, and the thread goes
+// on with the next.
+TEST_F(Requests, AnExceptionOnTheRequestThreadFailsTheRequestWithItsWords)
+{
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Fixture().AddRow({"t"});
+    Fixture().Throw("mysql_fetch_row");
+    Start(TListingRequest::Tables("a"));
+    ASSERT_TRUE(AwaitIdle());
+
+    ASSERT_EQ(Results.size(), 1u);
+    EXPECT_EQ(Results[0].Outcome, TRequestOutcome::Failed);
+    EXPECT_TRUE(Results[0].Names.empty());
+    EXPECT_EQ(Results[0].Failure.Reason, "There was not enough memory for the request (std::bad_alloc).");
+    EXPECT_NE(Fixture().Log().find("mysql_free_result(R"), std::string::npos); // the result is freed all the same
+
+    Fixture().Reset();
+    Start(TListingRequest::Databases());
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(Results.back().Outcome, TRequestOutcome::Listed);
+}
+
 // The component's end abandons a request that waits, without calling back,
 // closes the session on the request's thread, releases that thread's state
 // in the library, and only then pauses; the library goes last.
@@ -356,6 +461,32 @@ TEST_F(Requests, TheEndAbandonsAWaitingRequestAndKeepsTheOrderOfTheEnd)
     ASSERT_GE(Log.size(), 4u);
     EXPECT_EQ((Lines{Log.end() - 4, Log.end()}),
               (Lines{"mysql_close(H1)", "mysql_thread_end()", "mysql_server_end()", "unload"}));
+}
+
+// Where nothing can end the running request's wait (a library without the
+// wait function and without a socket of its session; so too a host name
+// lookup), the component's end does not wait for it: the thread is left to
+// end by itself, and the library stays loaded until it has.
+TEST_F(Requests, TheEndLeavesAWaitThatCannotBeEndedToEndByItself)
+{
+    Connection.reset();
+    FreeClientLibrary();
+    ASSERT_NO_FATAL_FAILURE(Use(kPlainFixture));
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    Fixture().Stall("mysql_query");
+    Start(TListingRequest::Tables("d"));
+    ASSERT_TRUE(AwaitStall());
+
+    Connection.reset();
+    EXPECT_TRUE(Results.empty());
+    FreeClientLibrary();
+    ASSERT_NE(ClientLibHandle, nullptr); // the thread is still in it
+    const TFixtureClient Left(ClientLibHandle);
+    Left.Release();
+    while (ClientLibHandle) {
+        std::this_thread::yield();
+        FreeClientLibrary();
+    }
 }
 
 struct TEndCase {

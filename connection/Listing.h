@@ -1,0 +1,70 @@
+// The four catalogue listings: what a request asks for, what comes of it,
+// and the statements they send.
+#pragma once
+
+#include "connection/NameDetails.h"
+#include "platform/Classes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+// Why a listing failed: the client library's error number (0 where it gave
+// none) and its "<errno>: <message>", or the program's own words. An empty
+// Reason: it did not fail.
+struct TFailure {
+    unsigned Number = 0;
+    String Reason;
+};
+
+enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes };
+
+// One of the four listings, with what it names.
+struct TListingRequest {
+    TListingKind Kind = TListingKind::Databases;
+    String Database{};      // Tables, Columns and Indexes
+    String Table{};         // Columns and Indexes
+    bool Details = false; // Columns and Indexes: what each row tells of its name too
+
+    static TListingRequest Databases() { return {}; }
+    static TListingRequest Tables(String Database) { return {TListingKind::Tables, std::move(Database)}; }
+    // Columns and indexes come with what each row tells of its name.
+    static TListingRequest Columns(String Database, String Table)
+    {
+        return {TListingKind::Columns, std::move(Database), std::move(Table), true};
+    }
+    static TListingRequest Indexes(String Database, String Table)
+    {
+        return {TListingKind::Indexes, std::move(Database), std::move(Table), true};
+    }
+};
+
+enum class TRequestOutcome : std::uint8_t {
+    Listed,      // Names holds every name (perhaps none)
+    Failed,      // the listing failed; Failure says why
+    LoginFailed, // no session could be opened for it; Failure says why
+    Cancelled,   // abandoned; nothing came of it but, perhaps, a login
+};
+
+struct TListingResult {
+    TRequestOutcome Outcome = TRequestOutcome::Cancelled;
+    std::vector<String> Names;
+    std::vector<TColumnDetails> Columns; // one per name, when asked for and the result had them
+    std::vector<TIndexDetails> Indexes;
+    TFailure Failure;
+    bool LoggedIn = false; // a session was opened for it
+    bool Retried = false;  // sent again on a new session, the first one being gone
+    bool SessionEnded = false; // it left no session: the next request logs in again
+    // LoginFailed without an attempt of its own: it was queued behind a
+    // request whose login failed, and Failure is that login's.
+    bool LoginSkipped = false;
+    std::chrono::duration<double> Elapsed{};
+};
+
+// A name between backquotes with every backquote in it doubled.
+String QuotedIdentifier(const String& Name);
+
+// The statements the listings send.
+String ShowTablesStatement(const String& Database);
+String ShowColumnsStatement(const String& Database, const String& Table);
+String ShowIndexStatement(const String& Database, const String& Table);

@@ -1,0 +1,71 @@
+// A session with a server: the client handle, the socket that its waits can
+// be ended on, and the words of its last failures. Only the thread that
+// owns the session (its requests' thread, RequestRunner.h) calls these,
+// except where a call says otherwise, so only that thread ever calls the
+// client library on the handle.
+#pragma once
+
+#include "connection/Interruption.h"
+#include "connection/Listing.h"
+#include "connection/Settings.h"
+#include "mysql/ClientTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class TSession {
+public:
+    TSession() = default;
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    // Loads the client library, obtains a client handle, sets the connect
+    // timeout and logs in with Settings. True on a successful login; while
+    // connected it does nothing more. A handle left by a failed attempt is
+    // closed before a new one is taken.
+    bool Open(const TLoginSettings& Settings);
+    // Closes the client handle, if one is held; no longer connected.
+    void Close();
+    bool HoldsHandle() const { return FClientHandle != nullptr; }
+    // Lists what Request asks for into Result's names and details, and its
+    // failure into Result.Failure. A failure that ends the session (the
+    // connection is gone, or no longer in step) closes it.
+    void List(const TListingRequest& Request, TListingResult& Result);
+    void ForgetListError();
+
+    // On any thread.
+    bool Connected() const { return FConnected; }
+    String ConnectError() const;
+    TFailure ListError() const;
+    TInterruption& Interruption() { return FInterruption; }
+    const TInterruption& Interruption() const { return FInterruption; }
+
+private:
+    bool LogIn(const TMySQLDirectConnect& Direct, const String& File);
+    void CloseHandle();
+    // Each keeps the reason in FConnectError and returns false.
+    bool Refuse(String Reason);
+    bool RefuseWithLibraryReason(const String& Password, const String& Otherwise);
+    bool CloseUnencrypted(TMySQLEncryption Mode);
+    // Reads what a listing keeps beside each name from a row of Width fields
+    // or more, each null for SQL NULL.
+    struct TRowReader {
+        unsigned Width;
+        std::function<void(const char* const* Row)> Read;
+    };
+    void List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details = nullptr);
+    void ColumnsOf(const String& Database, const String& Table, TStrings* List, std::vector<TColumnDetails>* Details);
+    void IndexesOf(const String& Database, const String& Table, TStrings* List, std::vector<TIndexDetails>* Details);
+    // Each keeps the failure in FListError.
+    void Fail(TFailure Failure);
+    void FailWithLibraryReason(const String& Otherwise);
+
+    clientlib::MYSQL* FClientHandle = nullptr;
+    std::atomic<bool> FConnected = false;
+    TInterruption FInterruption;
+    // Guards the words below, which other threads read.
+    mutable std::mutex FLock;
+    String FConnectError;
+    TFailure FListError;
+};
