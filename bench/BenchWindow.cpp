@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QListView>
+#include <QScrollBar>
 #include <QWindow>
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -61,6 +65,29 @@ void PaintNow(QAbstractScrollArea& View)
     View.viewport()->removeEventFilter(&Counter);
     if (Counter.Paints == 0)
         throw std::runtime_error("the view was not painted");
+}
+
+// Every row is of one height, so the scroll range covers every row once it is
+// the height of them all less the viewport's.
+bool LaidOut(QAbstractScrollArea& View)
+{
+    auto* List = qobject_cast<QListView*>(&View);
+    const int Rows = List ? List->model()->rowCount(List->rootIndex()) : 0;
+    if (Rows == 0)
+        return true;
+    const long long Whole = static_cast<long long>(Rows) * List->sizeHintForRow(0) - List->viewport()->height();
+    return List->verticalScrollBar()->maximum() >= std::min<long long>(Whole, INT_MAX);
+}
+
+void AwaitLaidOut(QAbstractScrollArea& View)
+{
+    QElapsedTimer Waited;
+    Waited.start();
+    while (!LaidOut(View)) {
+        if (Waited.elapsed() > 10000)
+            throw std::runtime_error("the list was not laid out");
+        QApplication::processEvents();
+    }
 }
 
 void SelectItem(TListBox& List, const String& Text)

@@ -16,6 +16,12 @@ std::unique_ptr<TForm1> NewShownWindow(unsigned Port);
 // are waiting. Throws std::runtime_error if nothing was painted.
 void PaintNow(QAbstractScrollArea& View);
 
+// Whether View has laid out every row: a list view lays a long list out a
+// batch of rows at a time, after its first paint.
+bool LaidOut(QAbstractScrollArea& View);
+// Handles events until it has. Throws if that takes more than 10 s.
+void AwaitLaidOut(QAbstractScrollArea& View);
+
 // Selects the item of List whose text is Text. Throws when there is none.
 void SelectItem(TListBox& List, const String& Text);
 

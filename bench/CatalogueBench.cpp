@@ -353,11 +353,9 @@ void ReportRequests(unsigned Port, bool HasMillion, TGoalCount& Goals)
     for (const long Count : Sizes) {
         const std::string Names = std::to_string(Count);
         const long List = Figures["gap_list_" + Names + "_ms"], Tree = Figures["gap_tree_" + Names + "_ms"];
-        const long Goal = Count <= 10000 ? 16 : Count >= 1000000 ? 100 : 0;
         Table.Add({"longest pause of the GUI thread, \"list tables\" / expanding a database, " + Names + " names",
-                   std::to_string(List) + " / " + std::to_string(Tree) + " ms",
-                   Goal ? "<= " + std::to_string(Goal) + " ms" : "",
-                   Goal ? Goals.Check(std::max(List, Tree) <= Goal) : "figure"});
+                   std::to_string(List) + " / " + std::to_string(Tree) + " ms", "<= 16 ms",
+                   Goals.Check(std::max(List, Tree) <= 16)});
     }
     const double Idle = static_cast<double>(Figures["cancel_idle_us"]) / 1000;
     Table.Add({"Cancel during a listing: to the window idle / to the next request's end (a new login)",

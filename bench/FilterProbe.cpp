@@ -1,6 +1,6 @@
 // Times type-to-filter in the program's window, offscreen and with no
-// server: a list box of a million names and the tree with 100,000 names under
-// one database node, each keystroke from the key press until the view is
+// server: a list box of a million names and the tree with a million names
+// under one database node, each keystroke from the key press until the view is
 // painted with its new rows; the same texts in a QSortFilterProxyModel with a
 // case-insensitive fixed-string filter over the same million names, the way a
 // Qt program would usually filter; a million names that are not ASCII; and
@@ -13,7 +13,8 @@
 //   memory NAMES BYTES_OPEN BYTES_CLOSED
 // where KIND is "refine" (the text grew: only the last matches are searched)
 // or "other", and the longest turn is the longest the GUI thread spent in
-// one go (the key press, then each slice of matching) before painting.
+// one go (the key press, each slice of matching, the paint with its layout
+// of the rows, and the rest of the layout of a long list).
 #include "bench/BenchWindow.h"
 #include "bench/ProcessMemory.h"
 #include "platform/controls/FilterField.h"
@@ -107,7 +108,8 @@ struct TTimed {
 };
 
 // Runs Strike, then the event loop while Busy says matching goes on, then
-// paints View: the time to painted, and the longest turn before it.
+// paints View: the time to painted, and the longest turn until every row is
+// laid out.
 TTimed TimeToPainted(QAbstractScrollArea& View, const std::function<void()>& Strike,
                      const std::function<bool()>& Busy)
 {
@@ -120,8 +122,18 @@ TTimed TimeToPainted(QAbstractScrollArea& View, const std::function<void()>& Str
         QApplication::processEvents();
         Timed.LongestTurn = std::max(Timed.LongestTurn, MicrosecondsSince(Turn));
     }
-    PaintNow(View);
+    // The paint lays the new rows out (a list view the first batch of them);
+    // then the events it left are handled, and a list view lays out the rest
+    // of a long list in turns of its own.
+    const auto Paint = TClock::now();
+    View.viewport()->repaint();
     Timed.Micros = MicrosecondsSince(Begin);
+    Timed.LongestTurn = std::max(Timed.LongestTurn, MicrosecondsSince(Paint));
+    do {
+        const auto Turn = TClock::now();
+        QApplication::processEvents();
+        Timed.LongestTurn = std::max(Timed.LongestTurn, MicrosecondsSince(Turn));
+    } while (!LaidOut(View) && MicrosecondsSince(Paint) < 10000000);
     return Timed;
 }
 
@@ -220,13 +232,14 @@ int Run(bool Proxy)
     TListBox& List = *Window->ListBox2;
     Fill(List, "table_", 1000000);
     PaintNow(*List.View());
+    AwaitLaidOut(*List.View());
     MeasureMemory(List);
     TypeIntoList("list", List, Keystrokes);
 
     TTreeNodes& Nodes = Window->TreeView1->Items();
     TTreeNode* Database = Nodes.AddChildObject(nullptr, "catalogue_tables", nullptr);
     Nodes.BeginUpdate();
-    for (int I = 1; I <= 100000; ++I)
+    for (int I = 1; I <= 1000000; ++I)
         Nodes.AddChildObject(Database, Name("table_", I), nullptr);
     Nodes.EndUpdate();
     Database->Expand();
@@ -236,6 +249,7 @@ int Run(bool Proxy)
     TListBox& Wide = *Window->ListBox3; // names that are not ASCII: decoded and folded one by one
     Fill(Wide, "t\xc3\xa5" "ble_", 1000000);
     PaintNow(*Wide.View());
+    AwaitLaidOut(*Wide.View());
     TypeIntoList("list-non-ascii", Wide, {{"+7", false}, {"=\xc3\x85", false}, {"+B", true}, {"esc", false}});
     Wide.Clear();
 

@@ -93,15 +93,26 @@ double Slowest(const std::map<int, TStepFigures>& Steps, const std::string& Kind
     return Result;
 }
 
+double LongestTurn(const std::map<int, TStepFigures>& Steps)
+{
+    double Result = 0;
+    for (const auto& [Index, Step] : Steps)
+        Result = std::max(Result, Step.LongestTurnMs);
+    return Result;
+}
+
 void PrintGoals(TFigures& Figures, TGoalCount& Goals)
 {
     TFiguresTable Table({"figure", "value", "goal", "result"});
     for (const auto& [View, What] : {std::pair{"list", "a list of 1,000,000 names"},
-                                     std::pair{"tree", "the tree, 100,000 names under one node"}}) {
+                                     std::pair{"tree", "the tree, 1,000,000 names under one node"}}) {
         const double Refine = Slowest(Figures.Steps[View], "refine"), Other = Slowest(Figures.Steps[View], "other");
         Table.Add({std::string(What) + ": the text grown by a character, slowest", Ms(Refine), "<= 16 ms",
                    Goals.Check(Refine <= 16)});
         Table.Add({std::string(What) + ": any other change, slowest", Ms(Other), "<= 50 ms", Goals.Check(Other <= 50)});
+        const double Turn = LongestTurn(Figures.Steps[View]);
+        Table.Add({std::string(What) + ": the GUI thread's longest turn, any keystroke (Escape too)", Ms(Turn),
+                   "<= 16 ms", Goals.Check(Turn <= 16)});
     }
     double Mine = 0, Proxy = 0;
     for (const auto& [Index, Step] : Figures.Steps["list"]) {
@@ -119,7 +130,7 @@ void PrintGoals(TFigures& Figures, TGoalCount& Goals)
         WideTurn = std::max(WideTurn, Step.LongestTurnMs);
     }
     Table.Add({"1,000,000 names not ASCII: 7, then A-ring, A-ring B, Escape; the longest turn",
-               Wide + " ms; " + Ms(WideTurn), "", "figure"});
+               Wide + " ms; " + Ms(WideTurn), "longest turn <= 16 ms", Goals.Check(WideTurn <= 16)});
     Table.Add({"memory while a filter is open, every name shown (" + std::to_string(Figures.Names) + " names)",
                std::to_string(Figures.BytesOpen) + " bytes a name", "<= 8 bytes", Goals.Check(Figures.BytesOpen <= 8)});
     Table.Add({"memory once it is closed", std::to_string(Figures.BytesClosed) + " bytes a name", "0 bytes",

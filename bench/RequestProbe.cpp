@@ -53,6 +53,7 @@ qint64 LargestGap(TForm1& Window, QAbstractScrollArea& View, const std::function
     Start();
     AwaitRequests(Window);
     PaintNow(View);
+    AwaitLaidOut(View);
     return Watch.LargestGapMs();
 }
 

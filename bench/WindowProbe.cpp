@@ -119,6 +119,7 @@ int Memory(unsigned Port, const String& Database)
     Window->Button2Click(Window->Button2);
     AwaitRequests(*Window);
     PaintNow(*Window->ListBox2->View());
+    AwaitLaidOut(*Window->ListBox2->View());
     const int Names = Window->ListBox2->Items().Count();
     Print("list_names", Names);
     Print("list_bytes_per_name", BytesPer(Empty, ResidentKB(), Names));
@@ -139,6 +140,7 @@ int Memory(unsigned Port, const String& Database)
     Window->Button2Click(Window->Button2);
     AwaitRequests(*Window);
     PaintNow(*Window->ListBox2->View());
+    AwaitLaidOut(*Window->ListBox2->View());
     UseFullWindow(*Window, Node);
     return 0;
 }

@@ -42,6 +42,18 @@ QString FilterSummary(long long Shown, long long Total)
     return QStringLiteral("%1 of %2").arg(Numbers.toString(Shown), Numbers.toString(Total));
 }
 
+void SelectAMatch(QAbstractItemView& View, bool Filtered, const std::function<QModelIndex()>& First)
+{
+    QItemSelectionModel& Selection = *View.selectionModel();
+    if (!Filtered || Selection.hasSelection())
+        return; // every row shows, or the selected one still does
+    const QModelIndex Match = First();
+    if (Match.isValid())
+        Selection.setCurrentIndex(Match, QItemSelectionModel::ClearAndSelect);
+    else
+        Selection.clear();
+}
+
 // The field goes beside the view, in its parent; a view without one gets
 // the field over its own bottom edge instead.
 TFilterField::TFilterField(QAbstractItemView& View)

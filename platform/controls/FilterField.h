@@ -11,6 +11,7 @@
 // any shortcut of the window can take it.
 #pragma once
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -71,3 +72,7 @@ private:
 
 // "1,234 of 1,000,000", or that nothing of Total matches.
 QString FilterSummary(long long Shown, long long Total);
+
+// After a filter's new text (Filtered): View keeps its selected row while it
+// shows, else selects First, the first match (none when it is invalid).
+void SelectAMatch(QAbstractItemView& View, bool Filtered, const std::function<QModelIndex()>& First);

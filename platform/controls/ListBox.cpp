@@ -24,6 +24,9 @@ public:
 
 namespace {
 
+// Rows laid out in one turn: a few milliseconds' worth.
+constexpr int LayoutBatch = 50000;
+
 // The list box's items as a string list; they live in the model.
 class TListBoxStrings : public TStrings {
 public:
@@ -56,6 +59,12 @@ TListBox::TListBox(TComponent* AOwner)
     // rebuilt each time the rows change: by the pixel, a new set of a million
     // rows is laid out in half the time. The wheel still scrolls whole rows.
     V->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The view lays a new set of rows out a batch at a time, between which
+    // the window answers: laying out a million rows at once holds it 25 to
+    // 40 ms. The rows are there at once; only the scroll range grows to the
+    // whole within a few turns of the event loop.
+    V->setLayoutMode(QListView::Batched);
+    V->setBatchSize(LayoutBatch);
     V->setSelectionMode(QAbstractItemView::SingleSelection);
     V->setEditTriggers(QAbstractItemView::NoEditTriggers);
     V->setItemDelegate(FHeights);
@@ -105,13 +114,7 @@ void TListBox::SetItemIndex(int Index)
 
 void TListBox::SelectAMatch()
 {
-    QItemSelectionModel& Selection = *View()->selectionModel();
-    if (FModel->FilterText().isEmpty() || Selection.hasSelection())
-        return; // every item shows, or the selected one still does
-    if (FModel->rowCount() > 0)
-        Selection.setCurrentIndex(FModel->index(0), QItemSelectionModel::ClearAndSelect);
-    else
-        Selection.clear();
+    ::SelectAMatch(*View(), !FModel->FilterText().isEmpty(), [this] { return FModel->index(0); });
 }
 
 int TListBox::ItemHeight() const

@@ -4,14 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Matching looks at the clock once it has read this many bytes of names, so
-// that a slice ends in time however long the names are.
-constexpr std::size_t BytesBetweenClocks = 64 << 10;
-
-} // namespace
-
 TListFilter::TListFilter(TListModel& Model) : FModel(Model)
 {
     FRoom.setSingleShot(true);
@@ -24,20 +16,6 @@ int TListFilter::RowOf(int Item) const
     const auto Found = std::lower_bound(FRows.begin(), FRows.end(), static_cast<std::uint32_t>(Item));
     return Found != FRows.end() && *Found == static_cast<std::uint32_t>(Item) ? static_cast<int>(Found - FRows.begin())
                                                                               : -1;
-}
-
-void TListFilter::SetText(const QString& Text)
-{
-    if (Text == FWanted.Text())
-        return;
-    FWanted = TNameFilter(Text);
-    FWork.Stop();
-    if (FWanted.SelectsAll())
-        ShowEveryItem();
-    else if (Text == FShown.Text())
-        ItemsAnnounced(); // back to what shows: only arrived items are left to match
-    else
-        StartMatching(Hides() && FWanted.Narrows(FShown));
 }
 
 void TListFilter::ItemsAnnounced()
@@ -77,17 +55,13 @@ void TListFilter::StartMatching(bool Refine)
 // The rows first, then the items; the clock is read now and then.
 bool TListFilter::MatchSlice(const TSliceTime& Time)
 {
-    std::size_t Read = 0;
+    TReadClock Clock(Time);
     // Whether it is time to end the slice, after matching Item.
     const auto Match = [&](std::uint32_t Item) {
         const String& Name = FModel.FItems[Item];
         if (FWanted.Matches(Name))
             FFound.push_back(Item);
-        Read += Name.size() + 32;
-        if (Read < BytesBetweenClocks)
-            return false;
-        Read = 0;
-        return Time.Up();
+        return Clock.Up(Name.size());
     };
     bool Up = false;
     while (!Up && FNextRow < FFromRows)
@@ -143,7 +117,7 @@ void TListFilter::MakeRoom()
     FFound.clear();
 }
 
-void TListFilter::ShowEveryItem()
+void TListFilter::ShowEveryName()
 {
     auto Show = [this] {
         FRows = {};

@@ -7,45 +7,35 @@
 // arrive are matched as the list announces them, their matches appended.
 #pragma once
 
-#include "platform/controls/NameFilter.h"
-#include "platform/controls/SlicedWork.h"
+#include "platform/controls/FilterCore.h"
 
 #include <cstdint>
 #include <vector>
 
 class TListModel;
 
-class TListFilter {
+class TListFilter : public TFilterCore {
 public:
     explicit TListFilter(TListModel& Model);
-
-    // What the rows show, and what they are to show once matching is done.
-    const TNameFilter& Shown() const { return FShown; }
-    const TNameFilter& Wanted() const { return FWanted; }
-    // Whether the rows leave items out; while not, every item is a row.
-    bool Hides() const { return !FShown.SelectsAll(); }
-    bool Busy() const { return FWork.Busy(); }
 
     int RowCount() const { return static_cast<int>(FRows.size()); }
     int ItemAt(int Row) const { return static_cast<int>(FRows[static_cast<std::size_t>(Row)]); }
     // The row of Item; -1 when it is not shown.
     int RowOf(int Item) const;
 
-    void SetText(const QString& Text);
     // The list announced new items: they are matched too.
     void ItemsAnnounced();
     void ItemsCleared();
 
 private:
-    void StartMatching(bool Refine);
+    void ShowEveryName() override;
+    void CatchUp() override { ItemsAnnounced(); }
+    void StartMatching(bool Refine) override;
     bool MatchSlice(const TSliceTime& Time);
     void ShowFound();
-    void ShowEveryItem();
     void MakeRoom();
 
     TListModel& FModel;
-    TNameFilter FShown;
-    TNameFilter FWanted;
     std::vector<std::uint32_t> FRows; // while Hides()
     std::uint32_t FScanned = 0;       // the items the rows account for: the first FScanned
 
@@ -55,6 +45,5 @@ private:
     std::size_t FNextRow = 0;
     std::uint32_t FNextItem = 0;
     std::vector<std::uint32_t> FFound; // also, between matchings, room for the next
-    TSlicedWork FWork;
     QTimer FRoom; // makes room for the next matching once the event loop is idle
 };

@@ -2,9 +2,8 @@
 
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemHint.h"
-#include "platform/controls/ListFilter.h"
 
-TListModel::TListModel(QObject* Parent) : QAbstractListModel(Parent) {}
+TListModel::TListModel(QObject* Parent) : TFilteredModel(Parent) {}
 
 TListModel::~TListModel() = default;
 
@@ -67,49 +66,28 @@ void TListModel::SetBatching(bool Batching)
         AnnounceNew();
 }
 
-void TListModel::SetFilter(const QString& Text)
-{
-    if (!FFilter && Text.isEmpty())
-        return;
-    if (!FFilter)
-        FFilter = std::make_unique<TListFilter>(*this);
-    FFilter->SetText(Text);
-    if (Text.isEmpty())
-        FFilter.reset(); // its rows are every item: nothing is kept
-}
-
-QString TListModel::FilterText() const
-{
-    return FFilter ? FFilter->Shown().Text() : QString();
-}
-
-bool TListModel::FilterBusy() const
-{
-    return FFilter && FFilter->Busy();
-}
-
 int TListModel::ItemAt(int Row) const
 {
-    return FFilter && FFilter->Hides() ? FFilter->ItemAt(Row) : Row;
+    return Hiding() ? FFilter->ItemAt(Row) : Row;
 }
 
 int TListModel::RowOf(int Item) const
 {
     if (Item < 0 || Item >= FShown)
         return -1;
-    return FFilter && FFilter->Hides() ? FFilter->RowOf(Item) : Item;
+    return Hiding() ? FFilter->RowOf(Item) : Item;
 }
 
 int TListModel::Rows() const
 {
-    return FFilter && FFilter->Hides() ? FFilter->RowCount() : FShown;
+    return Hiding() ? FFilter->RowCount() : FShown;
 }
 
 void TListModel::AnnounceNew()
 {
     if (FShown == Count())
         return;
-    if (FFilter && FFilter->Hides()) {
+    if (Hiding()) {
         FShown = Count();
         FFilter->ItemsAnnounced(); // which of them show is the filter's to say
         return;
@@ -121,21 +99,12 @@ void TListModel::AnnounceNew()
 
 void TListModel::ChangeRows(const std::function<void()>& Change)
 {
-    emit layoutAboutToBeChanged();
-    const QModelIndexList Before = persistentIndexList();
-    std::vector<int> Items;
-    Items.reserve(static_cast<std::size_t>(Before.size()));
-    for (const QModelIndex& Index : Before)
-        Items.push_back(ItemAt(Index.row()));
-    Change();
-    QModelIndexList After;
-    After.reserve(Before.size());
-    for (int Item : Items) {
-        const int Row = RowOf(Item);
-        After.append(Row < 0 ? QModelIndex() : createIndex(Row, 0));
-    }
-    changePersistentIndexList(Before, After);
-    emit layoutChanged();
+    ChangeRowsKeeping(
+        Change, [this](const QModelIndex& Index) { return ItemAt(Index.row()); },
+        [this](int Item) {
+            const int Row = RowOf(Item);
+            return Row < 0 ? QModelIndex() : createIndex(Row, 0);
+        });
 }
 
 void TListModel::AppendRows(const std::function<void()>& Append, int Added)

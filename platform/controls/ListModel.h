@@ -7,15 +7,14 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/controls/ListFilter.h"
 
 #include <QAbstractListModel>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class TListFilter;
-
-class TListModel : public QAbstractListModel {
+class TListModel : public TFilteredModel<QAbstractListModel, TListFilter> {
 public:
     explicit TListModel(QObject* Parent = nullptr);
     ~TListModel() override;
@@ -33,28 +32,18 @@ public:
     void Clear();
     void SetBatching(bool Batching);
 
-    // Shows only the items whose names match Text (see TNameFilter); an
-    // empty text shows every item. A long list is matched over several turns
-    // of the event loop; the rows change once all its matches are found.
-    void SetFilter(const QString& Text);
-    // The text the rows show.
-    QString FilterText() const;
-    // Whether matching is still going on.
-    bool FilterBusy() const;
     // The items the view knows of, shown or not.
     int Announced() const { return FShown; }
     int ItemAt(int Row) const;
     // The row of Item; -1 while it is not shown.
     int RowOf(int Item) const;
-    // Fires once the rows show what the filter selects: of a new text, or of
-    // items that arrived.
-    std::function<void(bool NewText)> Filtered;
 
     // The hint of the item at an index; empty for none.
     std::function<String(int Index)> Hint;
 
 private:
     friend class TListFilter;
+    std::unique_ptr<TListFilter> NewFilter() override { return std::make_unique<TListFilter>(*this); }
     int Rows() const;
     void AnnounceNew();
     // Runs Change, which gives the rows other items; every persistent index
@@ -65,5 +54,4 @@ private:
     std::vector<String> FItems;
     int FShown = 0; // items the view knows of: the first FShown
     bool FBatching = false;
-    std::unique_ptr<TListFilter> FFilter; // only while one is set
 };

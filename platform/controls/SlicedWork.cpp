@@ -4,7 +4,7 @@ TSlicedWork::TSlicedWork()
 {
     FNext.setSingleShot(true);
     FNext.setInterval(0);
-    QObject::connect(&FNext, &QTimer::timeout, [this] { RunSlice(); });
+    QObject::connect(&FNext, &QTimer::timeout, [this] { RunSlice(SliceLength); });
 }
 
 void TSlicedWork::Start(TSlice Slice)
@@ -14,7 +14,7 @@ void TSlicedWork::Start(TSlice Slice)
     if (FInSlice)
         FNext.start(); // not inside the slice that is running
     else
-        RunSlice();
+        RunSlice(SliceLength / 2);
 }
 
 void TSlicedWork::Stop()
@@ -24,14 +24,14 @@ void TSlicedWork::Stop()
     ++FGeneration;
 }
 
-void TSlicedWork::RunSlice()
+void TSlicedWork::RunSlice(std::chrono::microseconds Length)
 {
     if (!FSlice)
         return;
     const unsigned Generation = FGeneration;
     const TSlice Slice = FSlice; // alive even if the slice starts other work
     FInSlice = true;
-    const bool Done = Slice(TSliceTime(SliceLength));
+    const bool Done = Slice(TSliceTime(Length));
     FInSlice = false;
     if (Generation != FGeneration)
         return; // stopped, or replaced by work that has its own turn

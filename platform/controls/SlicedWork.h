@@ -32,13 +32,15 @@ public:
     TSlicedWork& operator=(const TSlicedWork&) = delete;
 
     // Runs Slice now, and again from the event loop until it is done. Drops
-    // any work not finished.
+    // any work not finished. The first slice shares its turn with whatever
+    // started the work (a keystroke, a field opening), so it takes half the
+    // time of the others.
     void Start(TSlice Slice);
     void Stop();
     bool Busy() const { return static_cast<bool>(FSlice); }
 
 private:
-    void RunSlice();
+    void RunSlice(std::chrono::microseconds Length);
 
     TSlice FSlice;
     QTimer FNext;

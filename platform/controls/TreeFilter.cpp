@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// As in ListFilter.cpp: the clock is read once this many bytes of names are.
-constexpr std::size_t BytesBetweenClocks = 64 << 10;
-
-} // namespace
-
 TTreeFilter::TTreeFilter(TTreeModel& Model, TTreeNode& Root) : FModel(Model), FRoot(Root) {}
 
 const std::vector<std::uint32_t>* TTreeFilter::RowsOf(const TTreeNode& Parent) const
@@ -56,21 +49,17 @@ const TTreeNode* TTreeFilter::FirstMatch() const
     return nullptr;
 }
 
-void TTreeFilter::SetText(const QString& Text)
+void TTreeFilter::ShowEveryName()
 {
-    if (Text == FWanted.Text())
-        return;
-    FWanted = TNameFilter(Text);
-    FWork.Stop();
-    if (Text == FShown.Text() && !FStale)
-        return; // back to what shows
-    if (FWanted.SelectsAll()) {
-        FFound.clear();
-        FFoundMatches = 0;
-        ShowFound();
-        return;
-    }
-    StartMatching(Hides() && !FStale && FWanted.Narrows(FShown));
+    FFound.clear();
+    FFoundMatches = 0;
+    ShowFound();
+}
+
+void TTreeFilter::CatchUp()
+{
+    if (FStale)
+        StartMatching(false);
 }
 
 // New children may show, or make their hidden parent show: match the whole
@@ -96,6 +85,7 @@ void TTreeFilter::NodesCleared()
 
 void TTreeFilter::StartMatching(bool Refine)
 {
+    Refine = Refine && !FStale; // the rows do not hold what arrived
     FRefine = Refine;
     FFound.clear();
     FFoundMatches = 0;
@@ -110,7 +100,7 @@ void TTreeFilter::StartMatching(bool Refine)
 // shows when one of them does.
 bool TTreeFilter::MatchSlice(const TSliceTime& Time)
 {
-    std::size_t Read = 0;
+    TReadClock Clock(Time);
     while (!FStack.empty()) {
         TFrame& Frame = FStack.back();
         const std::size_t Count =
@@ -123,11 +113,7 @@ bool TTreeFilter::MatchSlice(const TSliceTime& Time)
         ++Frame.Next;
         const TTreeNode& Child = *Frame.Node->FChildren->Nodes[Position];
         Visit(Child); // may add a frame
-        Read += Child.Text().size() + 32;
-        if (Read < BytesBetweenClocks)
-            continue;
-        Read = 0;
-        if (Time.Up())
+        if (Clock.Up(Child.Text().size()))
             return false;
     }
     ShowFound();

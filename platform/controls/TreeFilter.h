@@ -8,8 +8,7 @@
 // once all is matched. New children anywhere are matched the same way.
 #pragma once
 
-#include "platform/controls/NameFilter.h"
-#include "platform/controls/SlicedWork.h"
+#include "platform/controls/FilterCore.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -18,16 +17,10 @@
 class TTreeModel;
 class TTreeNode;
 
-class TTreeFilter {
+class TTreeFilter : public TFilterCore {
 public:
     TTreeFilter(TTreeModel& Model, TTreeNode& Root);
 
-    const TNameFilter& Shown() const { return FShown; }
-    const TNameFilter& Wanted() const { return FWanted; }
-    // Whether the rows leave nodes out; while not, every announced child of
-    // a node is a row.
-    bool Hides() const { return !FShown.SelectsAll(); }
-    bool Busy() const { return FWork.Busy(); }
     // The nodes shown whose own names match.
     int Matches() const { return FMatches; }
 
@@ -39,7 +32,6 @@ public:
     // its nodes; null when none.
     const TTreeNode* FirstMatch() const;
 
-    void SetText(const QString& Text);
     // Some node has new children: they are matched too.
     void ChildrenAnnounced();
     void NodesCleared();
@@ -57,7 +49,11 @@ private:
     };
 
     const std::vector<std::uint32_t>* RowsOf(const TTreeNode& Parent) const;
-    void StartMatching(bool Refine);
+    void ShowEveryName() override;
+    // Nodes that arrived meanwhile may show, or make their hidden parent
+    // show: then every node is matched again.
+    void CatchUp() override;
+    void StartMatching(bool Refine) override;
     bool MatchSlice(const TSliceTime& Time);
     void Visit(const TTreeNode& Child);
     void FinishFrame();
@@ -65,8 +61,6 @@ private:
 
     TTreeModel& FModel;
     TTreeNode& FRoot;
-    TNameFilter FShown;
-    TNameFilter FWanted;
     TRows FRows; // while Hides(): the parents with children that show
     int FMatches = 0;
     bool FStale = false; // nodes arrived that the rows have not taken in
@@ -77,5 +71,4 @@ private:
     std::vector<TFrame> FStack;
     TRows FFound;
     int FFoundMatches = 0;
-    TSlicedWork FWork;
 };

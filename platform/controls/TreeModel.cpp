@@ -2,7 +2,6 @@
 
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemHint.h"
-#include "platform/controls/TreeFilter.h"
 
 TTreeModel::TTreeModel(TTreeNode& Root) : FRoot(Root) {}
 
@@ -136,27 +135,6 @@ void TTreeModel::Reset(const std::function<void()>& Change)
     endResetModel();
 }
 
-void TTreeModel::SetFilter(const QString& Text)
-{
-    if (!FFilter && Text.isEmpty())
-        return;
-    if (!FFilter)
-        FFilter = std::make_unique<TTreeFilter>(*this, FRoot);
-    FFilter->SetText(Text);
-    if (Text.isEmpty())
-        FFilter.reset(); // its rows are every node: nothing is kept
-}
-
-QString TTreeModel::FilterText() const
-{
-    return FFilter ? FFilter->Shown().Text() : QString();
-}
-
-bool TTreeModel::FilterBusy() const
-{
-    return FFilter && FFilter->Busy();
-}
-
 int TTreeModel::FilterMatches() const
 {
     return FFilter ? FFilter->Matches() : 0;
@@ -171,11 +149,6 @@ const TTreeNode& TTreeModel::NodeOrRoot(const QModelIndex& Index) const
 {
     const TTreeNode* Node = NodeAt(Index);
     return Node ? *Node : FRoot;
-}
-
-bool TTreeModel::Hiding() const
-{
-    return FFilter && FFilter->Hides();
 }
 
 int TTreeModel::RowCount(const TTreeNode& Parent) const
@@ -197,22 +170,19 @@ int TTreeModel::RowOf(const TTreeNode& Node) const
     return Node.FIndex < Node.FParent->Shown() ? Node.FIndex : -1;
 }
 
+// A "Loading…" row follows the node it loads.
 void TTreeModel::ChangeRows(const std::function<void()>& Change)
 {
-    emit layoutAboutToBeChanged();
-    const QModelIndexList Before = persistentIndexList();
-    // Each index's node, or for a "Loading…" row the node it loads.
-    std::vector<std::pair<const TTreeNode*, bool>> Nodes;
-    Nodes.reserve(static_cast<std::size_t>(Before.size()));
-    for (const QModelIndex& Index : Before)
-        Nodes.emplace_back(IsLoadingRow(Index) ? &LoadingNodeOf(Index) : NodeAt(Index), IsLoadingRow(Index));
-    Change();
-    QModelIndexList After;
-    After.reserve(Before.size());
-    for (const auto& [Node, Loading] : Nodes)
-        After.append(!Node ? QModelIndex() : Loading ? LoadingIndexOf(*Node) : IndexOf(*Node));
-    changePersistentIndexList(Before, After);
-    emit layoutChanged();
+    using TEntry = std::pair<const TTreeNode*, bool>; // a node, and whether the row is its "Loading…"
+    ChangeRowsKeeping(
+        Change,
+        [this](const QModelIndex& Index) {
+            return IsLoadingRow(Index) ? TEntry{&LoadingNodeOf(Index), true} : TEntry{NodeAt(Index), false};
+        },
+        [this](const TEntry& Entry) {
+            const auto [Node, Loading] = Entry;
+            return !Node ? QModelIndex() : Loading ? LoadingIndexOf(*Node) : IndexOf(*Node);
+        });
 }
 
 QModelIndex TTreeModel::LoadingIndexOf(const TTreeNode& Node) const

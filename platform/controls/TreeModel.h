@@ -5,15 +5,14 @@
 // and its position among its parent's children differ.
 #pragma once
 
+#include "platform/controls/TreeFilter.h"
 #include "platform/controls/TreeNodes.h"
 
 #include <QAbstractItemModel>
 #include <functional>
 #include <memory>
 
-class TTreeFilter;
-
-class TTreeModel : public QAbstractItemModel {
+class TTreeModel : public TFilteredModel<QAbstractItemModel, TTreeFilter> {
 public:
     explicit TTreeModel(TTreeNode& Root);
     ~TTreeModel() override;
@@ -41,30 +40,19 @@ public:
     // Runs Change, which may replace every node, as one reset.
     void Reset(const std::function<void()>& Change);
 
-    // Shows only the nodes whose names match Text (see TNameFilter), with
-    // their ancestors; an empty text shows every node. A large tree is
-    // matched over several turns of the event loop; the rows change once
-    // all of it is matched.
-    void SetFilter(const QString& Text);
-    // The text the rows show.
-    QString FilterText() const;
-    // Whether matching is still going on.
-    bool FilterBusy() const;
-    // The nodes shown whose own names match the filter.
+    // A filter (SetFilter) shows the nodes whose names match, with their
+    // ancestors. The nodes shown whose own names match it:
     int FilterMatches() const;
     // The first of them in the order the tree lists them; null when none.
     const TTreeNode* FirstMatch() const;
-    // Fires once the rows show what the filter selects: of a new text, or of
-    // items that arrived.
-    std::function<void(bool NewText)> Filtered;
 
     // The hint of a node; empty for none.
     std::function<String(const TTreeNode& Node)> Hint;
 
 private:
     friend class TTreeFilter;
+    std::unique_ptr<TTreeFilter> NewFilter() override { return std::make_unique<TTreeFilter>(*this, FRoot); }
     const TTreeNode& NodeOrRoot(const QModelIndex& Index) const;
-    bool Hiding() const;
     int RowCount(const TTreeNode& Parent) const;
     TTreeNode* ChildAt(const TTreeNode& Parent, int Row) const;
     int RowOf(const TTreeNode& Node) const;
@@ -83,5 +71,4 @@ private:
     QModelIndex LoadingIndexOf(const TTreeNode& Node) const;
 
     TTreeNode& FRoot;
-    std::unique_ptr<TTreeFilter> FFilter; // only while one is set
 };

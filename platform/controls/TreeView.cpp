@@ -55,9 +55,11 @@ TFilterField* TTreeView::FilterField() const
 
 void TTreeView::SelectAMatch()
 {
-    if (FItems->Model().FilterText().isEmpty() || View()->selectionModel()->hasSelection())
-        return; // every node shows, or the selected one still does
-    SetSelected(const_cast<TTreeNode*>(FItems->Model().FirstMatch()));
+    const TTreeModel& Model = FItems->Model();
+    ::SelectAMatch(*View(), !Model.FilterText().isEmpty(), [&Model] {
+        const TTreeNode* First = Model.FirstMatch();
+        return First ? Model.IndexOf(*First) : QModelIndex();
+    });
 }
 
 void TTreeView::ToggleCurrent()

@@ -3,6 +3,7 @@
 #include "platform/controls/ListBox.h"
 
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -107,6 +108,34 @@ TEST_F(ListBoxTest, ItemIndexIsTheOneSelectedItemOrMinusOne)
     EXPECT_EQ(List.ItemIndex(), -1);
     EXPECT_EQ(List.Items().Count(), 0);
     EXPECT_EQ(Model.rowCount(), 0);
+}
+
+// The view lays a long list out a batch of rows at a time: once it is done,
+// the scroll range covers every row, and the last row can be selected,
+// scrolled to and reached from the keyboard.
+TEST_F(ListBoxTest, ALongListLaidOutInBatchesScrollsToAndSelectsItsLastRow)
+{
+    constexpr int Names = 120001; // more than two batches
+    List.SetItemHeight(10);
+    List.View()->resize(150, 160);
+    List.View()->show();
+    {
+        TUpdateGuard Batch(List.Items());
+        AddNames(Names);
+    }
+    QScrollBar& Bar = *List.View()->verticalScrollBar();
+    const int Whole = Names * 10 - List.View()->viewport()->height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar.maximum() == Whole; })) << Bar.maximum() << " of " << Whole;
+
+    List.SetItemIndex(Names - 1);
+    List.View()->scrollTo(Model.index(Names - 1, 0));
+    EXPECT_TRUE(List.View()->viewport()->rect().contains(List.View()->visualRect(Model.index(Names - 1, 0))));
+    EXPECT_EQ(Shown(Names - 1), "name120000");
+
+    List.SetItemIndex(0);
+    QTest::keyClick(List.View(), Qt::Key_End);
+    EXPECT_EQ(List.ItemIndex(), Names - 1);
+    EXPECT_EQ(Bar.value(), Whole);
 }
 
 TEST_F(ListBoxTest, EveryRowIsItemHeightHigh)
