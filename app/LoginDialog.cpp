@@ -43,7 +43,7 @@ QLabel* NewNote(const QString& Text, QWidget* Parent)
 } // namespace
 
 TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
-    : QDialog(Parent), FShownHost(Details.Host), FShownUser(Details.User)
+    : QDialog(Parent), FShownHost(Details.Host), FShownUser(Details.User), FShownEncryption(Details.Encryption)
 {
     setWindowTitle(QStringLiteral("Log in to a MySQL server"));
     auto* Layout = new QVBoxLayout(this);
@@ -73,10 +73,13 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     FPassword = new QLineEdit(this);
     FPassword->setEchoMode(QLineEdit::Password);
     FEncryption = new QComboBox(this);
+    // Each item carries its mode; a mode the list lacks shows no item and
+    // goes back as it came.
     for (const TMySQLEncryption Mode : {meOff, mePreferred, meRequired, meVerifyServer})
         FEncryption->addItem(QString::fromUtf8(EncryptionModeName(Mode).data(),
-                                               static_cast<qsizetype>(EncryptionModeName(Mode).size())));
-    FEncryption->setCurrentIndex(Details.Encryption);
+                                               static_cast<qsizetype>(EncryptionModeName(Mode).size())),
+                             int(Mode));
+    FEncryption->setCurrentIndex(FEncryption->findData(int(Details.Encryption)));
     FSocketNote = NewNote(QStringLiteral("Not used over the local socket, which is not encrypted"), this);
     FEncryption->setAccessibleDescription(FSocketNote->text());
 
@@ -170,7 +173,8 @@ void TLoginDialog::Store(TLoginDetails& Details) const
     Details.User = FieldBytes(*FUser, FShownUser);
     const QByteArray Password = FPassword->text().toUtf8();
     Details.Password.assign(Password.constData(), static_cast<std::size_t>(Password.size()));
-    Details.Encryption = static_cast<TMySQLEncryption>(FEncryption->currentIndex());
+    const QVariant Mode = FEncryption->currentData();
+    Details.Encryption = Mode.isValid() ? static_cast<TMySQLEncryption>(Mode.toInt()) : FShownEncryption;
     Details.CaFile = FieldBytes(*FFiles[fCa].Edit, FFiles[fCa].Shown);
     Details.CertFile = FieldBytes(*FFiles[fCert].Edit, FFiles[fCert].Shown);
     Details.KeyFile = FieldBytes(*FFiles[fKey].Edit, FFiles[fKey].Shown);

@@ -88,6 +88,7 @@ private:
 
     String FShownHost; // the bytes Host and User came with
     String FShownUser;
+    TMySQLEncryption FShownEncryption; // given back while no item is chosen
     QLabel* FFailed;
     QLabel* FReason;
     QLineEdit* FHost;

@@ -94,7 +94,7 @@ QString ListedText(const TListingRequest& Request, const TListingResult& Result)
 
 QString TargetText(const TLoginTarget& Target)
 {
-    if (Target.Host.empty() || Target.Host == kLocalSocketHost)
+    if (IsLocalSocketHost(Target.Host))
         return QStringLiteral("localhost");
     const QString Host = DisplayName(Target.Host);
     const QString Port = QString::number(Target.Port);

@@ -122,6 +122,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     FRequests = std::make_unique<TWindowRequests>(
         *Widget(), *MySQLConnection1,
         std::vector<QWidget*>{Button1->Widget(), Button2->Widget(), Button3->Widget(), Button4->Widget()});
+    FLogin = std::make_unique<TLoginPolicy>(*MySQLConnection1, *FRequests, LoginPrompt);
 }
 
 void TForm1::AddCopyActionsToViews()
@@ -145,14 +146,14 @@ void TForm1::AddCopyActionsToViews()
 
 String TForm1::NodeHint(const TTreeNode& Node) const
 {
-    const auto Found = FNodeHints.find(ItemOf(&Node));
-    return Found == FNodeHints.end() ? String() : Found->second;
+    return FTree.Hint(Node);
 }
 
 TForm1::~TForm1()
 {
     // No request's end is heard from now on; the connection, destroyed with
     // the window's components, abandons what still runs.
+    FLogin.reset();
     FRequests.reset();
     // The nodes go before the items they point to, and no view asks for a
     // hint once the hints are gone.
@@ -165,72 +166,15 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate(TObject* /*Sender*/)
 {
-    FItemCount = 0;
-}
-
-TLoginDetails TForm1::NextLoginDetails() const
-{
-    const TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
-    return {.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
-            .LastAttemptFailed = FLastAttemptFailed, .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
-            .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
-            .FailureReason = FLastAttemptFailed ? FLastFailure : String()};
-}
-
-// Asks for the login when none of this run can be used: before the first,
-// and after one that failed. A session that was lost is reopened by the
-// request itself, with the settings of this run.
-bool TForm1::ReadyToRequest()
-{
-    if (MySQLConnection1->Connected() || (FLoggedIn && !FLastAttemptFailed))
-        return true;
-    return PromptForLogin();
-}
-
-// The login dialog; OK puts what was accepted into the connection's
-// settings, Cancel changes nothing.
-bool TForm1::PromptForLogin()
-{
-    TLoginDetails Login = NextLoginDetails();
-    if (!LoginPrompt || !LoginPrompt(Login))
-        return false;
-    TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
-    Direct.Host = std::move(Login.Host);
-    Direct.Port = Login.Port;
-    Direct.UserName = std::move(Login.User);
-    Direct.UserPassword = std::move(Login.Password);
-    Direct.Encryption = Login.Encryption;
-    Direct.SslCA = std::move(Login.CaFile);
-    Direct.SslCert = std::move(Login.CertFile);
-    Direct.SslKey = std::move(Login.KeyFile);
-    return true;
-}
-
-// Starts Request. When a session of this run was lost and cannot be opened
-// again, the login dialog opens with the reason, as before a first login,
-// and OK sends the request once more.
-void TForm1::Request(TListingRequest Request, TWindowRequests::TFinished Done)
-{
-    FRequests->Start(Request, [this, Request, Done = std::move(Done)](TListingResult& Result) mutable {
-        if (Result.Outcome == TRequestOutcome::LoginFailed) {
-            FLastAttemptFailed = true;
-            FLastFailure = Result.Failure.Reason;
-            if (FLoggedIn && PromptForLogin())
-                return this->Request(std::move(Request), std::move(Done));
-        } else if (Result.LoggedIn) {
-            FLoggedIn = true;
-            FLastAttemptFailed = false;
-        }
-        Done(Result);
-    });
+    FTree.RestartNumbering();
 }
 
 // "list database": appends every database to ListBox1, which only grows.
 void TForm1::Button1Click(TObject* /*Sender*/)
 {
-    if (!ReadyToRequest())
+    if (!FLogin->ReadyToRequest())
         return;
-    Request(TListingRequest::Databases(), [this](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Databases(), [this](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Listed)
             ListBox1->Items().AddStrings(std::move(Result.Names));
     });
@@ -243,7 +187,7 @@ void TForm1::Button2Click(TObject* /*Sender*/)
     String Database;
     if (!SelectedText(*ListBox1, Database))
         return;
-    Request(TListingRequest::Tables(Database), [this](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Tables(Database), [this](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Cancelled)
             return;
         ListBox2->Clear();
@@ -258,7 +202,7 @@ void TForm1::Button3Click(TObject* /*Sender*/)
     String Database, Table;
     if (!SelectedText(*ListBox1, Database) || !SelectedText(*ListBox2, Table))
         return;
-    Request(TListingRequest::Columns(Database, Table), [this](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Columns(Database, Table), [this](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Cancelled)
             return;
         ListBox3->Clear();
@@ -272,11 +216,11 @@ void TForm1::Button3Click(TObject* /*Sender*/)
 void TForm1::Button4Click(TObject* /*Sender*/)
 {
     ClearTree();
-    if (!ReadyToRequest())
+    if (!FLogin->ReadyToRequest())
         return;
-    Request(TListingRequest::Databases(), [this, Generation = FTreeGeneration](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Databases(), [this, Generation = FTreeGeneration](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Listed && Generation == FTreeGeneration)
-            AddNodes(nullptr, std::move(Result.Names), ikDatabase, 0);
+            FTree.AddNodes(nullptr, std::move(Result.Names), ikDatabase, 0);
     });
 }
 
@@ -292,15 +236,16 @@ void TForm1::TreeView1Expanding(TObject* /*Sender*/, TTreeNode* Node, bool& /*Al
     const std::optional<TDBTreeItemKind> Kind = ChildrenRequest(*Node, *Item, Listing);
     if (!Kind) {
         if (Item->Kind == ikTable)
-            AddNodes(Node, {"fields", "index"}, ikGroup, Item->Id);
+            FTree.AddNodes(Node, {"fields", "index"}, ikGroup, Item->Id);
         Item->Loaded = true;
         return;
     }
     Node->SetLoading(true);
-    Request(std::move(Listing), [this, Node, Item, Kind = *Kind, Generation = FTreeGeneration](TListingResult& Result) {
-        if (Generation == FTreeGeneration)
-            ChildrenArrived(*Node, *Item, Kind, Result);
-    });
+    FLogin->Request(std::move(Listing),
+                    [this, Node, Item, Kind = *Kind, Generation = FTreeGeneration](TListingResult& Result) {
+                        if (Generation == FTreeGeneration)
+                            ChildrenArrived(*Node, *Item, Kind, Result);
+                    });
 }
 
 // What the server is asked for Node's children, and their kind; none where
@@ -342,69 +287,11 @@ void TForm1::ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind
     }
     std::vector<String> Hints = Kind == ikColumn ? HintsOf(Result.Names, Result.Columns)
                                                  : HintsOf(Result.Names, Result.Indexes);
-    FFills.push_back({&Node, &Item, Kind, std::move(Result.Names), std::move(Hints)});
-    if (!FFilling.Busy())
-        FFilling.Start([this](const TSliceTime& Time) { return FillSlice(Time); });
-}
-
-// Adds the children that have arrived, a slice of time at a time, so that
-// the window answers while a large listing goes into the tree; each node
-// keeps showing "Loading…" until its last child is in, and then shows them
-// all at once. True once every node has its children.
-bool TForm1::FillSlice(const TSliceTime& Time)
-{
-    constexpr std::size_t kBetweenLooks = 256; // nodes added between looks at the time
-    while (!FFills.empty()) {
-        TFill& Fill = FFills.front();
-        const bool Hinted = Fill.Hints.size() == Fill.Names.size();
-        while (Fill.Next < Fill.Names.size()) {
-            const std::size_t End = std::min(Fill.Names.size(), Fill.Next + kBetweenLooks);
-            for (; Fill.Next < End; ++Fill.Next)
-                AddNode(Fill.Node, std::move(Fill.Names[Fill.Next]), Fill.Kind, Fill.Item->Id,
-                        Hinted ? Fill.Hints[Fill.Next] : String());
-            if (Time.Up() && Fill.Next < Fill.Names.size())
-                return false;
-        }
-        Fill.Item->Loaded = true;
-        TTreeNode& Node = *Fill.Node;
-        FFills.pop_front();
-        Node.SetLoading(false);
-        if (Time.Up())
-            return FFills.empty();
-    }
-    return true;
-}
-
-void TForm1::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId)
-{
-    TTreeNodes& Nodes = TreeView1->Items();
-    Nodes.BeginUpdate();
-    for (String& Name : Names)
-        AddNode(Parent, std::move(Name), Kind, ParentId, {});
-    Nodes.EndUpdate();
-}
-
-void TForm1::AddNode(TTreeNode* Parent, String&& Name, TDBTreeItemKind Kind, std::int32_t ParentId, const String& Hint)
-{
-    // Wraps like the 32-bit counter it is, never overflows.
-    FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
-    FItems.push_back(TDBTreeItem{Kind, std::move(Name), ParentId, FItemCount, false});
-    TDBTreeItem& Item = FItems.back();
-    // The node shows the item's Name, which lives as long as the node.
-    TTreeNode* Node = TreeView1->Items().AddChildObjectSharingText(Parent, Item.Name, &Item);
-    if (Kind != ikColumn && Kind != ikIndex)
-        Node->SetHasChildren(true);
-    if (!Hint.empty())
-        FNodeHints.emplace(&Item, Hint);
+    FTree.Fill(Node, Item, Kind, std::move(Result.Names), std::move(Hints));
 }
 
 void TForm1::ClearTree()
 {
     ++FTreeGeneration;
-    FFilling.Stop();
-    FFills.clear();
-    if (TreeView1)
-        TreeView1->Items().Clear();
-    FNodeHints.clear();
-    FItems.clear();
+    FTree.Clear();
 }

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "app/LoginDialog.h"
+#include "app/LoginPolicy.h"
+#include "app/TreeFill.h"
 #include "app/WindowRequests.h"
 #include "connection/MySQLConnection.h"
 #include "platform/controls/Button.h"
 #include "platform/controls/Form.h"
 #include "platform/controls/ListBox.h"
-#include "platform/controls/SlicedWork.h"
 #include "platform/controls/TreeView.h"
 
 #include <cstdint>
@@ -17,17 +18,6 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
-
-enum TDBTreeItemKind : std::uint8_t { ikDatabase, ikTable, ikColumn, ikIndex, ikGroup };
-
-// What a node of the schema tree stands for.
-struct TDBTreeItem {
-    TDBTreeItemKind Kind;
-    String Name;              // as the server listed it, or the group's name
-    std::int32_t ParentId;    // Id of the item whose expansion made this one
-    std::int32_t Id;          // numbered by the window, from 1
-    bool Loaded;              // its node's first expansion has been handled
-};
 
 class TForm1 : public TForm {
 public:
@@ -58,57 +48,32 @@ public:
     TLoginPrompt LoginPrompt = [this](TLoginDetails& Details) { return ShowLoginDialog(Widget(), Details); };
     // What the next login prompt is given: the connection's settings, an
     // empty password, and whether and why the last attempt failed.
-    TLoginDetails NextLoginDetails() const;
+    TLoginDetails NextLoginDetails() const { return FLogin->NextLoginDetails(); }
 
-    std::int32_t ItemCount() const { return FItemCount; }
+    std::int32_t ItemCount() const { return FTree.ItemCount(); }
 
     // The requests that the buttons and the tree send, and the status line.
     TWindowRequests& Requests() { return *FRequests; }
-    // True while a request is under way, or its names are still going into
-    // the tree.
-    bool Busy() const { return FRequests->Busy() || !FFills.empty(); }
+    // True while a request is under way or waits for the login dialog, or
+    // its names are still going into the tree.
+    bool Busy() const { return FRequests->Busy() || FLogin->Waiting() || FTree.Busy(); }
 
 private:
-    bool ReadyToRequest();
-    bool PromptForLogin();
-    void Request(TListingRequest Request, TWindowRequests::TFinished Done);
     void ClearTree();
-    void AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId);
-    void AddNode(TTreeNode* Parent, String&& Name, TDBTreeItemKind Kind, std::int32_t ParentId, const String& Hint);
-    bool FillSlice(const TSliceTime& Time);
     std::optional<TDBTreeItemKind> ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
                                                    TListingRequest& Request) const;
     void ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result);
     void AddCopyActionsToViews();
     String NodeHint(const TTreeNode& Node) const;
 
-    std::int32_t FItemCount = 0;
-    // A login of this run has succeeded: a lost session is reopened with
-    // the same settings, without asking.
-    bool FLoggedIn = false;
-    // The last attempt to log in failed, and why.
-    bool FLastAttemptFailed = false;
-    String FLastFailure;
     // Counts the trees that Build Tree has made, so that a request for a node
     // of an earlier tree finds its node gone.
     unsigned FTreeGeneration = 0;
     std::unique_ptr<TWindowRequests> FRequests;
-    // Names that have arrived for a node and go into the tree a slice at a
-    // time, the first node's first.
-    struct TFill {
-        TTreeNode* Node;
-        TDBTreeItem* Item;
-        TDBTreeItemKind Kind;
-        std::vector<String> Names;
-        std::vector<String> Hints; // one per name, or none
-        std::size_t Next = 0;      // the first name not yet added
-    };
-    std::deque<TFill> FFills;
-    TSlicedWork FFilling;
-    // One item per tree node, released together with the nodes.
-    std::deque<TDBTreeItem> FItems;
-    // The hints of column and index nodes only; no other node has one.
-    std::unordered_map<const TDBTreeItem*, String> FNodeHints;
+    // When to ask for a login; sends the requests through FRequests.
+    std::unique_ptr<TLoginPolicy> FLogin;
+    // The tree's nodes and items, and the names still going in.
+    TTreeFill FTree{TreeView1};
     // The hint of each item of ListBox3, by index.
     std::vector<String> FFieldHints;
 };

@@ -197,6 +197,54 @@ TEST(LoginDialog, ShowsTheModesAndFilesWithTheirButtonsAndGivesThemBack)
     EXPECT_EQ(Out.KeyFile, Files.Path("client-key.pem"));
 }
 
+// A mode given to the dialog, and the item that shows it.
+struct TModeCase {
+    const char* Name;
+    TMySQLEncryption Given;
+    const char* Shown; // none for a mode the list lacks
+
+    friend void PrintTo(const TModeCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+const TModeCase kModeCases[] = {
+    {"Off", meOff, "Off"},
+    {"Preferred", mePreferred, "Preferred"},
+    {"Required", meRequired, "Required"},
+    {"VerifyServer", meVerifyServer, "Verify server"},
+    {"Unknown", static_cast<TMySQLEncryption>(9), ""},
+};
+
+class EncryptionBox : public testing::TestWithParam<TModeCase> {};
+
+// Each item carries its mode, whatever its row: the mode given shows as its
+// name and comes back unchanged, and every item chosen by its name gives its
+// mode. A mode the list lacks shows no item and comes back as it was.
+TEST_P(EncryptionBox, ShowsTheModeGivenAndGivesBackTheModeChosen)
+{
+    const TModeCase& Case = GetParam();
+    TLoginDetails Given = kStored;
+    Given.Encryption = Case.Given;
+    TLoginDialog Dialog(Given, nullptr);
+    QComboBox& Box = *Dialog.EncryptionBox();
+    EXPECT_EQ(Box.currentText(), Case.Shown);
+    TLoginDetails Out = kStored;
+    Dialog.Store(Out);
+    EXPECT_EQ(Out.Encryption, Case.Given);
+
+    for (const TModeCase& Chosen : kModeCases) {
+        if (!*Chosen.Shown)
+            continue;
+        const int Row = Box.findText(Chosen.Shown);
+        ASSERT_GE(Row, 0) << Chosen.Shown;
+        Box.setCurrentIndex(Row);
+        Dialog.Store(Out);
+        EXPECT_EQ(Out.Encryption, Chosen.Given) << Chosen.Shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EncryptionBox, testing::ValuesIn(kModeCases),
+                         [](const testing::TestParamInfo<TModeCase>& Info) { return std::string(Info.param.Name); });
+
 TEST(LoginDialog, ANamedFileThatDoesNotExistDisablesOkWithANoteBesideIt)
 {
     const TCertificateFiles Files;

@@ -2,7 +2,8 @@
 // MariaDB's family, whose calls stall as on a server that does not answer
 // until they are cancelled or released: the status line, Cancel and Escape
 // during each kind of request, a node's "Loading…" row, closing the window
-// meanwhile; and the status line's texts.
+// meanwhile, one login dialog for the requests behind a failed login; and
+// the status line's texts.
 #include "WindowTestSupport.h"
 #include "app/StatusTexts.h"
 #include "mysql/mysql.h"
@@ -24,6 +25,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -90,6 +93,17 @@ protected:
         AwaitRequests(*W);
     }
 
+    // Runs the event loop until Done holds; the limit only keeps a broken
+    // build from hanging.
+    static bool Eventually(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 120'000); }
+
+    // Text followed by the seconds it has run, e.g. "… 1.5 s".
+    static bool SaysSeconds(const std::string& Message, const std::string& Text)
+    {
+        static const std::regex Seconds(R"( [0-9]+\.[0-9] s)");
+        return Message.starts_with(Text) && std::regex_match(Message.substr(Text.size()), Seconds);
+    }
+
     bool ActionsEnabled() const
     {
         for (const TButton* Button : {W->Button1, W->Button2, W->Button3, W->Button4})
@@ -114,14 +128,17 @@ TEST_F(WindowRequests, TheStatusLineSaysWhatRunsForHowLongWithCancelThenHowItEnd
     Fixture().Stall("mysql_query");
     const Lines Tables = ItemsOf(*W->ListBox2);
     W->Button2->Click();
-    ASSERT_TRUE(AwaitStall());
-    EXPECT_TRUE(W->Busy());
-    EXPECT_FALSE(ActionsEnabled()); // a press waits for the request, visibly
+    // At the press, quiet for its first half second: what runs, no Cancel.
     EXPECT_EQ(Message(), "Listing the tables of `a`\u2026");
-    QTest::qWait(TStatusLine::kQuietMs + 200);
-    EXPECT_TRUE(Status().CancelButton()->isVisible());
-    EXPECT_EQ(Message().rfind("Listing the tables of `a`\u2026 0.", 0), 0u) << Message();
-    EXPECT_EQ(Status().Message()->accessibleName(), "Listing the tables of `a`\u2026"); // no seconds read out
+    EXPECT_FALSE(Status().CancelButton()->isVisible());
+    ASSERT_TRUE(AwaitStall());
+    // While the fixture holds the request, a press waits for it, visibly.
+    EXPECT_FALSE(ActionsEnabled());
+    EXPECT_EQ(Status().Message()->accessibleName(), "Listing the tables of `a`\u2026");
+    // Then for how long, with Cancel; the seconds are not read out.
+    ASSERT_TRUE(Eventually([&] { return Status().CancelButton()->isVisible(); }));
+    ASSERT_TRUE(Eventually([&] { return SaysSeconds(Message(), "Listing the tables of `a`\u2026"); })) << Message();
+    EXPECT_EQ(Status().Message()->accessibleName(), "Listing the tables of `a`\u2026");
 
     QTest::mouseClick(Status().CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(W->Busy());
@@ -224,8 +241,8 @@ TEST_F(WindowRequests, EscapeCancelsALoginThatWaitsAndTheNextPressAsksAgain)
     Fixture().Stall("mysql_real_connect");
     W->Button4->Click();
     ASSERT_TRUE(AwaitStall());
-    QTest::qWait(150); // the status line looks again at each tick
-    EXPECT_EQ(Message(), "Logging in to 127.0.0.1:3306\u2026");
+    const QString LoggingIn = "Logging in to 127.0.0.1:3306\u2026";
+    ASSERT_TRUE(Eventually([&] { return Status().Message()->accessibleName() == LoggingIn; })) << Message();
     QTest::keyClick(W->TreeView1->View(), Qt::Key_Escape);
     EXPECT_FALSE(W->Busy());
     EXPECT_EQ(W->TreeView1->Items().Count(), 0);
@@ -266,6 +283,117 @@ TEST_F(WindowRequests, ANodeShowsLoadingUntilItsNamesArriveAndAskesAgainAfterACa
     EXPECT_EQ(Model.rowCount(Index), 2);
     EXPECT_TRUE(ItemOf(Node).Loaded);
 }
+
+// --- one login for the requests behind a failed one --------------------------
+
+std::size_t LoginAttempts()
+{
+    const std::string Log = Fixture().Log();
+    std::size_t Count = 0;
+    for (std::size_t At = Log.find("mysql_real_connect("); At != std::string::npos;
+         At = Log.find("mysql_real_connect(", At + 1))
+        ++Count;
+    return Count;
+}
+
+Lines Queries()
+{
+    Lines Result;
+    std::istringstream Log(Fixture().Log());
+    for (std::string Line; std::getline(Log, Line);)
+        if (Line.starts_with("mysql_query("))
+            Result.push_back(Line.substr(Line.find(",\"") + 2, Line.size() - Line.find(",\"") - 4));
+    return Result;
+}
+
+struct TBurstCase {
+    const char* Name;
+    // A login of this run made the session that is lost; else the component
+    // was connected directly, and the failed login is the run's first.
+    bool LoggedInBefore;
+    bool Accept; // the answer to the login dialog
+
+    friend void PrintTo(const TBurstCase& Case, std::ostream* Out) { *Out << Case.Name; }
+};
+
+const TBurstCase kBurstCases[] = {
+    {"AfterALostSessionOk", true, true},
+    {"AfterALostSessionCancel", true, false},
+    {"BeforeTheFirstLoginOk", false, true},
+    {"BeforeTheFirstLoginCancel", false, false},
+};
+
+class ExpansionsBehindAFailedLogin : public WindowRequests, public testing::WithParamInterface<TBurstCase> {};
+
+// Three databases opened while the first one's request waits; its session
+// is lost and the new login fails. One attempt, one dialog: OK sends all
+// three again and they load; Cancel leaves them closed and unloaded, and
+// each asks again when next opened.
+TEST_P(ExpansionsBehindAFailedLogin, MakeOneAttemptAndOneDialogWhoseAnswerTheyAllFollow)
+{
+    const TBurstCase& Case = GetParam();
+    const Lines Names = {"a", "b", "c"};
+    Fixture().AddRow({"c"});
+    if (!Case.LoggedInBefore) {
+        ASSERT_TRUE(W->MySQLConnection1->Connect());
+    }
+    W->Button4->Click();
+    AwaitRequests(*W);
+    ASSERT_EQ(TopLevelTexts(*W), Names);
+    int Prompts = 0;
+    std::size_t AttemptsAsked = 0;
+    bool SaidFailed = false;
+    W->LoginPrompt = [&](TLoginDetails& Details) {
+        ++Prompts;
+        AttemptsAsked = LoginAttempts();
+        SaidFailed = Details.LastAttemptFailed;
+        return Case.Accept;
+    };
+    const std::size_t AttemptsBefore = LoginAttempts();
+
+    Fixture().Stall("mysql_query");
+    TopLevel(*W->TreeView1, "a")->Expand();
+    ASSERT_TRUE(AwaitStall());
+    TopLevel(*W->TreeView1, "b")->Expand();
+    TopLevel(*W->TreeView1, "c")->Expand();
+    for (const std::string& Name : Names)
+        EXPECT_TRUE(TopLevel(*W->TreeView1, Name)->Loading()) << Name;
+    // The waiting statement's result never comes, and logging in again fails.
+    Fixture().Stall(nullptr);
+    Fixture().FailTimes("mysql_store_result", 1);
+    Fixture().FailTimes("mysql_real_connect", 1);
+    Fixture().SetError(2013, "Lost connection to server during query");
+    Fixture().Release();
+    AwaitRequests(*W);
+
+    EXPECT_EQ(Prompts, 1);
+    EXPECT_TRUE(SaidFailed);
+    EXPECT_EQ(AttemptsAsked - AttemptsBefore, 1u);
+    for (const std::string& Name : Names) {
+        const TTreeNode& Node = *TopLevel(*W->TreeView1, Name);
+        EXPECT_FALSE(Node.Loading()) << Name;
+        EXPECT_EQ(ItemOf(Node).Loaded, Case.Accept) << Name;
+        EXPECT_EQ(TextsOf(Node), Case.Accept ? Names : Lines{}) << Name;
+        EXPECT_EQ(Node.Expanded(), Case.Accept) << Name;
+    }
+    const Lines Sent = Queries();
+    if (Case.Accept) {
+        ASSERT_GE(Sent.size(), 3u);
+        EXPECT_EQ(Lines(Sent.end() - 3, Sent.end()),
+                  (Lines{"SHOW TABLES FROM `a`;", "SHOW TABLES FROM `b`;", "SHOW TABLES FROM `c`;"}));
+        return;
+    }
+    for (const std::string& Name : Names) {
+        TTreeNode& Node = *TopLevel(*W->TreeView1, Name);
+        Node.Expand();
+        AwaitRequests(*W);
+        EXPECT_EQ(TextsOf(Node), Names) << Name;
+    }
+    EXPECT_EQ(Prompts, 1); // the login of the next expansion succeeds
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExpansionsBehindAFailedLogin, testing::ValuesIn(kBurstCases),
+                         [](const testing::TestParamInfo<TBurstCase>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WindowRequests, ClosingTheWindowDuringARequestEndsItAndClosesTheSession)
 {
