@@ -12,7 +12,9 @@
 # nothing outside DIR is touched. With SANDBOX_OWNER_PID set, the server is stopped and DIR is
 # removed as soon as that process ends, so a crashed test leaves nothing running. With
 # SANDBOX_SOCKET set at start, the server's local socket is that path instead of DIR/server.sock
-# (the server removes it when it stops).
+# (the server removes it when it stops). With SANDBOX_TEMPLATE set to a directory, a new DIR's
+# data directory is a copy of the one initialised there once (for this server version), which
+# saves most of a start; the template is made on first use, one maker at a time.
 #
 # Encryption and plugins, read at every start:
 #   SANDBOX_TLS=server       the server offers TLS with a certificate for 127.0.0.1 and localhost
@@ -92,10 +94,9 @@ absolute_dir() {
     (cd "$1" && pwd)
 }
 
-initialise() {
+# Runs mariadb-install-db for DIR/data.
+install_data() {
     local dir=$1
-    [[ -d $dir/data/mysql ]] && return
-    rm -rf "$dir/data"
     local -a options
     mapfile -t options < <(server_options "$dir")
     # --force: the machine's host name need not resolve; root is granted by address below.
@@ -104,6 +105,43 @@ initialise() {
         tail -n 20 "$dir/install.log" >&2
         die "initialising $dir/data failed (log: $dir/install.log)"
     fi
+}
+
+template_ready() {
+    local template=$1 version=$2
+    [[ -d $template/data/mysql && -r $template/version && $(<"$template/version") == "$version" ]]
+}
+
+# Makes TEMPLATE/data once for this server version: built aside, then renamed into place, so a
+# reader sees a whole data directory or none. Makers wait for each other on TEMPLATE/lock.
+make_template() {
+    local template=$1 version
+    version=$(mariadbd --version)
+    template_ready "$template" "$version" && return
+    mkdir -p "$template"
+    (
+        flock 9
+        template_ready "$template" "$version" && exit 0
+        rm -rf "$template/data" "$template/new"
+        mkdir "$template/new"
+        install_data "$template/new"
+        echo "$version" >"$template/version"
+        mv "$template/new/data" "$template/data"
+        rm -rf "$template/new"
+    ) 9>"$template/lock"
+}
+
+initialise() {
+    local dir=$1
+    [[ -d $dir/data/mysql ]] && return
+    rm -rf "$dir/data"
+    # Without a usable template, DIR is initialised on its own.
+    if [[ -n ${SANDBOX_TEMPLATE:-} ]] && make_template "$SANDBOX_TEMPLATE" &&
+        cp -a "$SANDBOX_TEMPLATE/data" "$dir/data"; then
+        return
+    fi
+    rm -rf "$dir/data"
+    install_data "$dir"
 }
 
 client() {

@@ -2,7 +2,8 @@
 # Installs what is missing, builds build/ (Release, as a packager builds it) and build-asan/,
 # runs every test in both, runs the tests labelled "threads" in build-tsan/ under
 # ThreadSanitizer, then the further checks below, each counted as one test.
-# Exits non-zero if a build or a test fails; the last lines are the summaries and the total.
+# Exits non-zero if a build or a test fails; the last lines are the summaries (each with the
+# minutes and seconds its steps took) and the total.
 set -euo pipefail
 
 readonly SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,21 +24,29 @@ FAILED=0
 # build_and_test MODE DIR [CTEST_OPTION...]: builds one tree and runs its tests (those the
 # options select), adding one line to SUMMARIES.
 build_and_test() {
-    local mode=$1 dir=$2 log status=0
+    local mode=$1 dir=$2 log status=0 start=$SECONDS built
     shift 2
     if ! bash "$SCRIPTS/build.sh" "$mode"; then
-        SUMMARIES+=("$dir/: build failed")
+        SUMMARIES+=("$dir/: build failed ($(elapsed "$start"))")
         FAILED=$((FAILED + 1))
         return 1
     fi
+    built=$SECONDS
     echo "== testing $dir/"
     log=$(mktemp)
     (cd "$SOURCE/$dir" && ctest --output-on-failure --no-tests=error --timeout 600 \
         --parallel "$(nproc)" "$@") 2>&1 | tee "$log" || status=$?
-    SUMMARIES+=("$dir/: $(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || echo "ctest failed")")
+    SUMMARIES+=("$dir/: $(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || echo "ctest failed")\
+ (build $(elapsed "$start" "$built"), tests $(elapsed "$built"))")
     count_results "$log"
     rm -f "$log"
     return "$status"
+}
+
+# The time from START (in $SECONDS) to END (default: now), as minutes:seconds.
+elapsed() {
+    local seconds=$((${2:-$SECONDS} - $1))
+    printf '%d:%02d' $((seconds / 60)) $((seconds % 60))
 }
 
 # Adds the passed and failed counts of one ctest summary to the totals.
@@ -51,6 +60,7 @@ count_results() {
 }
 
 bash "$SCRIPTS/install-deps.sh"
+readonly STARTED=$SECONDS
 
 failed=0
 build_and_test normal build || failed=1
@@ -59,14 +69,14 @@ build_and_test tsan build-tsan --label-regex '^threads$' || failed=1
 
 # Runs one more check: a name for the summary, then the command. It counts as one test.
 check() {
-    local name=$1
+    local name=$1 start=$SECONDS
     shift
     echo "== $name"
     if "$@"; then
-        SUMMARIES+=("$name: ok")
+        SUMMARIES+=("$name: ok ($(elapsed "$start"))")
         PASSED=$((PASSED + 1))
     else
-        SUMMARIES+=("$name: FAILED")
+        SUMMARIES+=("$name: FAILED ($(elapsed "$start"))")
         FAILED=$((FAILED + 1))
         failed=1
     fi
@@ -86,5 +96,6 @@ check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
 
 echo
 printf '%s\n' "${SUMMARIES[@]}"
+echo "builds, tests and checks took $(elapsed "$STARTED")"
 echo "total: $PASSED passed, $FAILED failed"
 exit "$failed"

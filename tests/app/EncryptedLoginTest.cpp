@@ -136,7 +136,8 @@ unsigned long long CatalogueStatements(const TestServer& Server)
 
 TEST(EncryptedLogin, OnAServerWithoutEncryptionOnlyPreferredLogsIn)
 {
-    const TestServer& Server = TestServer::Shared();
+    // The counters are global: a server of its own, which no other test process lists on.
+    const TestServer Server(false);
     const Lines Theirs = Server.ClientColumn("SHOW DATABASES;");
     const unsigned long long Before = CatalogueStatements(Server);
     ExpectRefused(LogIn(Account(Server, "root", "", meRequired)), "", "offers no encryption");

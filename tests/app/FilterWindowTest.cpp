@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QTest>
 #include <QTreeView>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,7 +25,14 @@ protected:
         W->MySQLConnection1->ServerOption()->DirectConnection()->Port = Server().Port();
         W->Show();
     }
-    static const TestServer& Server() { return TestServer::Shared(); }
+    // The shared server's global counters and query log count what other test processes send
+    // it at the same time: a test that reads them has a server of its own.
+    void UseOwnServer()
+    {
+        Own = std::make_unique<TestServer>();
+        W->MySQLConnection1->ServerOption()->DirectConnection()->Port = Own->Port();
+    }
+    const TestServer& Server() const { return Own ? *Own : TestServer::Shared(); }
 
     void Press(TButton& Button)
     {
@@ -66,11 +74,13 @@ protected:
         return Result;
     }
 
+    std::unique_ptr<TestServer> Own;
     std::unique_ptr<TForm1> W;
 };
 
 TEST_F(Filtering, EveryListAndTheTreeShowOnlyWhatWasTypedAndFilterNewListingsToo)
 {
+    UseOwnServer();
     Press(*W->Button1);
     const auto Databases = std::to_string(Server().ClientColumn("SHOW DATABASES;").size());
     Type(*W->ListBox1->View(), "TICK");
@@ -126,6 +136,7 @@ TEST_F(Filtering, EveryListAndTheTreeShowOnlyWhatWasTypedAndFilterNewListingsToo
 // statement without its closing semicolon).
 TEST_F(Filtering, AStatementSentAfterFilteringNamesTheSelectedNameByteForByte)
 {
+    UseOwnServer();
     Server().Execute("SET GLOBAL log_output = 'TABLE'; TRUNCATE TABLE mysql.general_log; SET GLOBAL general_log = ON;");
     Press(*W->Button1);
     Type(*W->ListBox1->View(), "\xc3\x89_\xe6\x97\xa5"); // É_日 finds café_日本

@@ -91,6 +91,24 @@ private:
     qint64 FLargest = 0;
 };
 
+// While it lives, counts the ticks of a timer on this thread (one a millisecond, as the event
+// loop gets to them) that come while Window has a request under way. A window that waited on
+// the network on this thread would see none until the wait was over.
+class TBusyTicks {
+public:
+    explicit TBusyTicks(const TForm1& Window)
+    {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&FTimer, &QTimer::timeout, [this, &Window] { FCount += Window.Busy() ? 1 : 0; });
+        FTimer.start(1);
+    }
+    int Count() const { return FCount; }
+
+private:
+    QTimer FTimer;
+    int FCount = 0;
+};
+
 inline Lines ItemsOf(const TListBox& List)
 {
     Lines Result;

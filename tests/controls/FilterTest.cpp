@@ -75,11 +75,15 @@ TEST_F(FilterTest, TypingOpensTheFieldWhichFiltersAndSaysHowMuchItHides)
     Fill({"orders", "order_lines", "customers", "Notes", "ORDINAL"});
     const QRect Before = List.View()->geometry();
     EXPECT_FALSE(Field.isVisible());
+    Form.Widget()->activateWindow(); // so that focus is real
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.Widget()));
+    List.View()->setFocus();
 
     Type(List.View(), "ord");
     EXPECT_TRUE(Field.isVisible());
     EXPECT_EQ(Edit.text(), "ord");
-    EXPECT_TRUE(Edit.hasFocus() || QApplication::focusWidget() == nullptr); // offscreen may keep no focus
+    EXPECT_TRUE(Edit.hasFocus()); // typing goes on in the field
+    EXPECT_EQ(Form.Widget()->focusWidget(), &Edit);
     EXPECT_EQ(Shown(), (Names{"orders", "order_lines", "ORDINAL"}));
     EXPECT_EQ(Field.Summary().text(), "3 of 5");
     EXPECT_EQ(List.View()->accessibleDescription(), "3 of 5");

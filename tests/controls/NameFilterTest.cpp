@@ -102,9 +102,12 @@ bool ExpectedMatch(const String& Name, const QString& Text)
 
 // Names and texts drawn from pieces that fold in every way that matters:
 // ASCII both cases, letters that fold into ASCII, letters that do not,
-// a malformed byte and the wildcards.
+// malformed bytes (one that is never UTF-8, and characters cut after their
+// first bytes, which then stand beside ASCII or another character's start)
+// and the wildcards.
 const std::vector<String> Pieces = {"a", "B", "b", "_", "%", "\xc5\xbf", "S", "\xc3\xa9", "\xc3\x89",
-                                    "\xe2\x84\xaa", "k", "\xff", "\xe6\x97\xa5"};
+                                    "\xe2\x84\xaa", "k", "\xff", "\xe6\x97\xa5", "\xc3", "\xe6\x97",
+                                    "\xf0\x9f\x98"};
 
 String Drawn(std::mt19937& Random, std::size_t Count, bool Wildcards)
 {

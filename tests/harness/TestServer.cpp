@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <csignal>
 #include <stdexcept>
 #include <unistd.h>
@@ -18,6 +19,8 @@ constexpr const char* kScript = CATALOGUE_SANDBOX_SCRIPT;
 constexpr const char* kCatalogueSql = CATALOGUE_SEED_SQL;
 constexpr const char* kPluginScript = CATALOGUE_PLUGIN_SCRIPT;
 constexpr const char* kPluginCache = CATALOGUE_PLUGIN_CACHE;
+constexpr const char* kDataTemplate = CATALOGUE_SERVER_TEMPLATE;
+constexpr const char* kSharedServerFile = CATALOGUE_SHARED_SERVER_FILE;
 
 std::string NewTemporaryDirectory()
 {
@@ -51,12 +54,39 @@ const char* TlsName(TServerTls Tls)
     return "";
 }
 
+// The directory of the server that the test run started for all its processes (named in
+// kSharedServerFile by tests/harness/shared-server.sh), if that server is still running.
+std::string RunningSharedServer()
+{
+    std::string Directory;
+    if (!std::getline(std::ifstream(kSharedServerFile), Directory) || Directory.empty())
+        return {};
+    pid_t Pid = 0;
+    if (!(std::ifstream(Directory + "/server.pid") >> Pid) || Pid <= 0 || kill(Pid, 0) != 0)
+        return {};
+    return std::filesystem::exists(Directory + "/port") ? Directory : std::string();
+}
+
 } // namespace
 
 TestServer& TestServer::Shared()
 {
-    static TestServer Server;  // stopped by its destructor when the process exits
-    return Server;
+    // Under ctest, the server of the whole run; run by hand, one of this process's own, stopped
+    // by its destructor when the process exits.
+    static const std::unique_ptr<TestServer> Server = [] {
+        std::string Running = RunningSharedServer();
+        if (Running.empty())
+            return std::make_unique<TestServer>();
+        return std::unique_ptr<TestServer>(new TestServer(TRunning{}, std::move(Running)));
+    }();
+    return *Server;
+}
+
+TestServer::TestServer(TRunning, std::string Directory) : FDirectory(std::move(Directory))
+{
+    std::ifstream In(FDirectory + "/port");
+    if (!(In >> FPort) || FPort == 0)
+        throw std::runtime_error("no port in " + FDirectory);
 }
 
 TestServer::TestServer(bool Seed, std::string Socket)
@@ -192,7 +222,8 @@ std::string TestServer::Script(const std::vector<std::string>& Args) const
 {
     std::vector<std::string> Argv{"bash", kScript};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    std::vector<std::string> Environment{"SANDBOX_OWNER_PID=" + std::to_string(FOwner)};
+    std::vector<std::string> Environment{"SANDBOX_OWNER_PID=" + std::to_string(FOwner),
+                                         std::string("SANDBOX_TEMPLATE=") + kDataTemplate};
     if (!FSetup.Socket.empty())
         Environment.push_back("SANDBOX_SOCKET=" + FSetup.Socket);
     if (FSetup.Tls != TServerTls::None)

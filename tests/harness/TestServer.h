@@ -25,8 +25,11 @@ struct TServerSetup {
 
 class TestServer {
 public:
-    // One server per test process, started on first use, seeded with the standard catalogue
-    // (Catalogue.h), stopped at process exit.
+    // The server seeded with the standard catalogue (Catalogue.h) that tests share: under ctest,
+    // the one the test run started (the fixture shared_server, tests/harness/shared-server.sh),
+    // which other test processes use at the same time; otherwise one of this process's own,
+    // started on first use and stopped at process exit. Tests write to it only what no other
+    // test reads (their own accounts), and read no global counter or log of it.
     static TestServer& Shared();
 
     // A private server, for tests that stop or restart it: started here, stopped and removed by
@@ -83,6 +86,9 @@ public:
     static std::string ClientLibraryName();
 
 private:
+    struct TRunning {};
+    TestServer(TRunning, std::string Directory);  // a server started elsewhere, never stopped here
+
     std::string Script(const std::vector<std::string>& Args) const;
     std::string TlsFile(const std::string& Name) const { return FDirectory + "/tls/" + Name; }
     void Seed(const std::string& SqlFile) const;
@@ -92,6 +98,6 @@ private:
     TServerSetup FSetup;
     std::string FPluginDir;  // empty: the server's default
     unsigned FPort = 0;
-    int FOwner = 0;  // the process that started the server; only it stops the server
+    int FOwner = 0;  // the process that started the server; only it stops the server (0: none)
     bool FPaused = false;
 };

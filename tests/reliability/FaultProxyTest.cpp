@@ -231,10 +231,18 @@ TEST_P(FaultProxyDelays, BytesInSmallSlowPiecesGiveEveryListCompleteWhileTheWind
     const TReference& Ref = Reference(GetParam());
     TFaultProxy Proxy = ProxyTo(GetParam(), std::nullopt, TDelay{7, 1});
     auto W = WindowThrough(Proxy, GetParam());
-    const TGapWatch Watch;
-    EXPECT_EQ(Browse(*W, [](TStep) {}), Ref.Shown);
+    // The window's timers tick while each request waits on the slow bytes.
+    const TBusyTicks Ticks(*W);
+    int Before = 0;
+    EXPECT_EQ(Browse(*W,
+                     [&](TStep Step) {
+                         if (Step != Login) {
+                             EXPECT_GT(Ticks.Count(), Before) << kStepNames[Step];
+                         }
+                         Before = Ticks.Count();
+                     }),
+              Ref.Shown);
     EXPECT_TRUE(W->MySQLConnection1->Connected());
-    EXPECT_LT(Watch.LargestGapMs(), 100); // the window answered all along
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, FaultProxyDelays, testing::ValuesIn(kTransports),

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QListView>
@@ -98,15 +100,18 @@ TEST_F(Reconnect, APausedServerLeavesTheWindowAnsweringAndCancelEndsTheWait)
 {
     const unsigned long long Before = TablesListed();
     Server->Pause();
-    const TGapWatch Watch;
+    const TBusyTicks Ticks(*W);
     W->Button2->Click();
-    QTest::qWait(1500);
+    // The status line counts the request's first second, and the window's timers tick, while the
+    // request waits on the paused server.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Message().starts_with("Listing the tables of `shop`\u2026 1.") && Ticks.Count() >= 10; },
+        60'000))
+        << Message();
     ASSERT_TRUE(W->Busy());
     EXPECT_TRUE(W->Requests().Status().CancelButton()->isVisible());
-    EXPECT_EQ(Message().rfind("Listing the tables of `shop`\u2026 1.", 0), 0u) << Message();
     QTest::keyClick(W->ListBox1->View(), Qt::Key_Escape);
     EXPECT_FALSE(W->Busy());
-    EXPECT_LT(Watch.LargestGapMs(), 100);
     EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
     EXPECT_EQ(Message(), "Listing the tables of `shop` was cancelled.");
 
@@ -161,13 +166,19 @@ TEST_P(HostileServerStalls, TheWindowAnswersCancelEndsTheWaitAndTheTimeoutEndsIt
     W->Show(); // for Escape, which goes to the active window
     W->Widget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(W->Widget()));
-    const TGapWatch Watch;
+    const TBusyTicks Ticks(*W);
     W->Button1->Click();
-    QTest::qWait(1000);
+    // The server has what it stalls on, and the window's timers tick while the request waits.
+    const char* Stalled = Case.InLogin ? "login" : "statement";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> Arrived = Server.Arrived();
+            return std::find(Arrived.begin(), Arrived.end(), Stalled) != Arrived.end() && Ticks.Count() >= 10;
+        },
+        60'000));
     ASSERT_TRUE(W->Busy());
     QTest::keyClick(W->ListBox1->View(), Qt::Key_Escape);
     EXPECT_FALSE(W->Busy());
-    EXPECT_LT(Watch.LargestGapMs(), 100);
     EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
     EXPECT_NE(W->Requests().Status().Message()->text().indexOf("was cancelled."), -1);
 
