@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QListView>
 #include <QPushButton>
 #include <QStatusBar>
@@ -25,7 +26,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -100,8 +100,9 @@ protected:
     // Text followed by the seconds it has run, e.g. "… 1.5 s".
     static bool SaysSeconds(const std::string& Message, const std::string& Text)
     {
-        static const std::regex Seconds(R"( [0-9]+\.[0-9] s)");
-        return Message.starts_with(Text) && std::regex_match(Message.substr(Text.size()), Seconds);
+        static const QRegularExpression Seconds(QRegularExpression::anchoredPattern(R"( [0-9]+\.[0-9] s)"));
+        return Message.starts_with(Text) &&
+               Seconds.match(QString::fromStdString(Message.substr(Text.size()))).hasMatch();
     }
 
     bool ActionsEnabled() const
