@@ -285,16 +285,21 @@ TListingResult TRequestRunner::TShared::Run(const TJob& Job)
         // This thread uses the library: it tells the library so before its
         // first call (the library may be loaded only by the login).
         UseClientLibOnThisThread();
+        // A request that ends in an exception fails with its words; a login
+        // it made still counts.
+        const auto Fail = [&Result](const std::exception* Error) {
+            const bool LoggedIn = Result.LoggedIn;
+            Result = {};
+            Result.Outcome = TRequestOutcome::Failed;
+            Result.Failure = {0, ExceptionWords(Error)};
+            Result.LoggedIn = LoggedIn;
+        };
         try {
             Serve(Job, Result);
         } catch (const std::exception& Error) {
-            Result = {};
-            Result.Outcome = TRequestOutcome::Failed;
-            Result.Failure = {0, ExceptionWords(&Error)};
+            Fail(&Error);
         } catch (...) {
-            Result = {};
-            Result.Outcome = TRequestOutcome::Failed;
-            Result.Failure = {0, ExceptionWords(nullptr)};
+            Fail(nullptr);
         }
     }
     // Past its last wait: from now on a Cancel leaves the session alone. An

@@ -434,6 +434,20 @@ TEST_F(Requests, AnExceptionOnTheRequestThreadFailsTheRequestWithItsWords)
     EXPECT_EQ(Results.back().Outcome, TRequestOutcome::Listed);
 }
 
+// A login that the request made before the exception still counts: the
+// window learns that this run has logged in.
+TEST_F(Requests, AnExceptionAfterTheRequestsOwnLoginKeepsThatLogin)
+{
+    Fixture().AddRow({"t"});
+    Fixture().Throw("mysql_fetch_row");
+    Start(TListingRequest::Tables("a"));
+    ASSERT_TRUE(AwaitIdle());
+
+    ASSERT_EQ(Results.size(), 1u);
+    EXPECT_EQ(Results[0].Outcome, TRequestOutcome::Failed);
+    EXPECT_TRUE(Results[0].LoggedIn);
+}
+
 // The component's end abandons a request that waits, without calling back,
 // closes the session on the request's thread, releases that thread's state
 // in the library, and only then pauses; the library goes last.
