@@ -32,6 +32,10 @@ struct TLoginDetails {
     String CertFile{};
     String KeyFile{};
     String FailureReason{};         // shown under that line; bytes, any
+    // Where the server is reached other than by host and port.
+    String Socket{};                // the local socket's file; empty: the library's own
+    String SshHost{};               // [user@]host[:port] or a Host alias of ~/.ssh/config; empty: no tunnel
+    String SshKeyFile{};            // empty: what ssh itself would use (agent, config)
 
     friend bool operator==(const TLoginDetails&, const TLoginDetails&) = default;
 };
