@@ -16,11 +16,11 @@
 // the statement fails, the request logs in again and sends it once more).
 #include "bench/BenchWindow.h"
 #include "bench/RawListing.h"
+#include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QListView>
 #include <QTest>
-#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
