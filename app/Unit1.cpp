@@ -2,9 +2,9 @@
 
 #include "app/CopyActions.h"
 #include "connection/NameDetails.h"
+#include "platform/controls/TreeItemView.h"
 
 #include <QListView>
-#include <QTreeView>
 
 TForm1* Form1 = nullptr;
 

@@ -1,10 +1,10 @@
 #include "bench/BenchCases.h"
 
 #include "bench/BenchWindow.h"
+#include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QListView>
-#include <QTreeView>
 #include <stdexcept>
 
 namespace {
@@ -171,7 +171,7 @@ int ClickListFields(TBenchContext& C)
 
 // --- the schema tree -----------------------------------------------------------
 
-QTreeView& TreeView(TBenchContext& C)
+TTreeItemView& TreeView(TBenchContext& C)
 {
     return *C.Window->TreeView1->View();
 }

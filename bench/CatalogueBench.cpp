@@ -353,8 +353,12 @@ void ReportRequests(unsigned Port, bool HasMillion, TGoalCount& Goals)
     for (const long Count : Sizes) {
         const std::string Names = std::to_string(Count);
         const long List = Figures["gap_list_" + Names + "_ms"], Tree = Figures["gap_tree_" + Names + "_ms"];
+        const double BusyList = static_cast<double>(Figures["busy_list_" + Names + "_us"]) / 1000;
+        const double BusyTree = static_cast<double>(Figures["busy_tree_" + Names + "_us"]) / 1000;
         Table.Add({"longest pause of the GUI thread, \"list tables\" / expanding a database, " + Names + " names",
-                   std::to_string(List) + " / " + std::to_string(Tree) + " ms", "<= 16 ms",
+                   std::to_string(List) + " / " + std::to_string(Tree) + " ms (its own work at most: " +
+                       Fixed(BusyList, 1) + " / " + Fixed(BusyTree, 1) + " ms)",
+                   "<= 16 ms",
                    Goals.Check(std::max(List, Tree) <= 16)});
     }
     const double Idle = static_cast<double>(Figures["cancel_idle_us"]) / 1000;

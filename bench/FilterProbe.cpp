@@ -19,6 +19,7 @@
 #include "bench/ProcessMemory.h"
 #include "platform/controls/FilterField.h"
 #include "platform/controls/ListModel.h"
+#include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSortFilterProxyModel>
-#include <QTreeView>
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,9 @@
 // did not answer (a 1 ms timer stopped ticking) from the press of "list
 // tables" of that database until its names were painted, and from the
 // expansion of its node until its tables were painted ("gap_list_N_ms",
-// "gap_tree_N_ms", N its tables).
+// "gap_tree_N_ms", N its tables), and beside each the most time the GUI
+// thread itself ran between two ticks ("busy_list_N_us", "busy_tree_N_us"):
+// its own work, without the waits of a busy machine's scheduler.
 // Then, during a listing of the first DATABASE: the time from Cancel until
 // the window is idle ("cancel_idle_us"), and until the next "list database",
 // which opens a new session, has ended ("cancel_then_next_ms"). Last, the
@@ -16,11 +18,11 @@
 // the statement fails, the request logs in again and sends it once more).
 #include "bench/BenchWindow.h"
 #include "bench/RawListing.h"
+#include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QListView>
 #include <QTest>
-#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
@@ -45,31 +47,38 @@ void Print(const std::string& Key, double Value)
     std::printf("%s %.0f\n", Key.c_str(), Value);
 }
 
+struct TGaps {
+    qint64 Ms;
+    double BusyUs;
+};
+
 // The longest pause of the GUI thread while Start runs and the window ends
-// its requests and paints View.
-qint64 LargestGap(TForm1& Window, QAbstractScrollArea& View, const std::function<void()>& Start)
+// its requests and paints View, and the most it ran in one go meanwhile.
+TGaps LargestGap(TForm1& Window, QAbstractScrollArea& View, const std::function<void()>& Start)
 {
     const TGapWatch Watch(1);
     Start();
     AwaitRequests(Window);
     PaintNow(View);
     AwaitLaidOut(View);
-    return Watch.LargestGapMs();
+    return {Watch.LargestGapMs(), Watch.LargestBusyUs()};
 }
 
 void Gaps(TForm1& Window, const String& Database)
 {
     SelectItem(*Window.ListBox1, Database);
-    const qint64 List = LargestGap(Window, *Window.ListBox2->View(), [&] { Window.Button2->Click(); });
+    const TGaps List = LargestGap(Window, *Window.ListBox2->View(), [&] { Window.Button2->Click(); });
     const std::string Names = std::to_string(Window.ListBox2->Items().Count());
-    Print("gap_list_" + Names + "_ms", static_cast<double>(List));
+    Print("gap_list_" + Names + "_ms", static_cast<double>(List.Ms));
+    Print("busy_list_" + Names + "_us", List.BusyUs);
     Window.ListBox2->Clear();
 
     Window.Button4->Click();
     AwaitRequests(Window);
     TTreeNode& Node = ChildNode(*Window.TreeView1, nullptr, Database);
-    const qint64 Tree = LargestGap(Window, *Window.TreeView1->View(), [&] { Node.Expand(); });
-    Print("gap_tree_" + std::to_string(Node.Count()) + "_ms", static_cast<double>(Tree));
+    const TGaps Tree = LargestGap(Window, *Window.TreeView1->View(), [&] { Node.Expand(); });
+    Print("gap_tree_" + std::to_string(Node.Count()) + "_ms", static_cast<double>(Tree.Ms));
+    Print("busy_tree_" + std::to_string(Node.Count()) + "_us", Tree.BusyUs);
     Window.TreeView1->Items().Clear();
 }
 

@@ -17,11 +17,11 @@
 #include "bench/QuitOnPaint.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
+#include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <QListView>
-#include <QTreeView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +73,7 @@ void PrintStep(const char* Key, const std::function<void()>& Step)
 void UseFullWindow(TForm1& Window, TTreeNode& Database)
 {
     QListView& List = *Window.ListBox2->View();
-    QTreeView& Tree = *Window.TreeView1->View();
+    TTreeItemView& Tree = *Window.TreeView1->View();
     const int Last = Window.ListBox2->Items().Count() - 1;
     TTreeNode* LastTable = Database.Count() > 0 ? Database.Item(Database.Count() - 1) : nullptr;
     PrintStep("list_scroll_end_ms", [&] {
@@ -165,7 +165,7 @@ int Drawing()
     });
 
     TTreeNodes& Nodes = Window->TreeView1->Items();
-    QTreeView& Tree = *Window->TreeView1->View();
+    TTreeItemView& Tree = *Window->TreeView1->View();
     TTreeNode* Node = nullptr;
     PrintStep("huge_name_tree_ms", [&] {
         Node = Nodes.AddChildObject(nullptr, Huge, nullptr);

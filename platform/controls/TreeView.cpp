@@ -3,20 +3,20 @@
 #include "platform/controls/FilterField.h"
 #include "platform/controls/TreeModel.h"
 
-#include <QTreeView>
+#include "platform/controls/TreeItemView.h"
+
+#include <algorithm>
 
 TTreeView::TTreeView(TComponent* AOwner)
-    : TControl(AOwner, new QTreeView), FItems(std::make_unique<TTreeNodes>(*this))
+    : TControl(AOwner, new TTreeItemView), FItems(std::make_unique<TTreeNodes>(*this))
 {
-    QTreeView* V = View();
-    V->setHeaderHidden(true);
-    V->setUniformRowHeights(true);
-    V->setAnimated(false);
+    TTreeItemView* V = View();
     V->setEditTriggers(QAbstractItemView::NoEditTriggers);
     V->setSelectionMode(QAbstractItemView::SingleSelection);
     V->setModel(&FItems->Model());
-    QObject::connect(V, &QTreeView::expanded, V, [this](const QModelIndex& I) { NodeOpened(I); });
-    QObject::connect(V, &QTreeView::collapsed, V, [this](const QModelIndex& I) { NodeClosed(I); });
+    QObject::connect(V, &TTreeItemView::expanded, V, [this](const QModelIndex& I) { NodeOpened(I); });
+    QObject::connect(V, &TTreeItemView::collapsed, V, [this](const QModelIndex& I) { NodeClosed(I); });
+    QObject::connect(&FItems->Model(), &QAbstractItemModel::modelReset, V, [this] { FOpenNodes.clear(); });
     AddFilterField();
 }
 
@@ -45,7 +45,7 @@ void TTreeView::AddFilterField()
         FFilterField->Refresh();
     };
     // Nodes hidden and shown again are open again if they were.
-    QObject::connect(&Model, &QAbstractItemModel::layoutChanged, FFilterField, [this] { ReopenExpanded({}); });
+    QObject::connect(&Model, &QAbstractItemModel::layoutChanged, FFilterField, [this] { ReopenExpanded(); });
 }
 
 TFilterField* TTreeView::FilterField() const
@@ -69,17 +69,14 @@ void TTreeView::ToggleCurrent()
         View()->setExpanded(Current, !View()->isExpanded(Current));
 }
 
-void TTreeView::ReopenExpanded(const QModelIndex& Parent)
+// Only the open nodes are looked at, never every row.
+void TTreeView::ReopenExpanded()
 {
-    TTreeModel& Model = FItems->Model();
-    for (int Row = 0; Row < Model.rowCount(Parent); ++Row) {
-        const QModelIndex Index = Model.index(Row, 0, Parent);
-        const TTreeNode* Node = Model.NodeAt(Index);
-        if (!Node || !Node->FExpanded)
-            continue;
-        if (!View()->isExpanded(Index))
+    const std::vector<TTreeNode*> Open = FOpenNodes; // opening runs no handler: they are Expanded already
+    for (const TTreeNode* Node : Open) {
+        const QModelIndex Index = FItems->Model().IndexOf(*Node);
+        if (Index.isValid() && !View()->isExpanded(Index))
             View()->expand(Index);
-        ReopenExpanded(Index);
     }
 }
 
@@ -123,9 +120,9 @@ void TTreeView::SetNodeHint(std::function<String(const TTreeNode& Node)> Hint)
     FItems->Model().Hint = std::move(Hint);
 }
 
-QTreeView* TTreeView::View() const
+TTreeItemView* TTreeView::View() const
 {
-    return static_cast<QTreeView*>(Widget());
+    return static_cast<TTreeItemView*>(Widget());
 }
 
 void TTreeView::SetExpanded(TTreeNode& Node, bool Expanded)
@@ -154,14 +151,19 @@ void TTreeView::NodeOpened(const QModelIndex& Index)
         OnExpanding(this, Node, AllowExpansion);
     if (FItems->FClears != Clears)
         return; // the handler removed every node, this one too
-    if (AllowExpansion)
+    if (AllowExpansion) {
         Node->FExpanded = true;
-    else
+        FOpenNodes.push_back(Node);
+    } else {
         View()->collapse(FItems->Model().IndexOf(*Node));
+    }
 }
 
 void TTreeView::NodeClosed(const QModelIndex& Index)
 {
-    if (TTreeNode* Node = FItems->Model().NodeAt(Index))
-        Node->FExpanded = false;
+    TTreeNode* Node = FItems->Model().NodeAt(Index);
+    if (!Node || !Node->FExpanded)
+        return;
+    Node->FExpanded = false;
+    std::erase(FOpenNodes, Node);
 }

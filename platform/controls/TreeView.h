@@ -7,9 +7,10 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QModelIndex;
-class QTreeView;
+class TTreeItemView;
 class TFilterField;
 
 class TTreeView : public TControl {
@@ -47,7 +48,7 @@ public:
     // closes the selected node, as a double click does.
     TFilterField* FilterField() const;
 
-    QTreeView* View() const;
+    TTreeItemView* View() const;
 
 private:
     friend class TTreeNode;
@@ -57,8 +58,9 @@ private:
     void AddFilterField();
     void SelectAMatch();
     void ToggleCurrent();
-    void ReopenExpanded(const QModelIndex& Parent);
+    void ReopenExpanded();
 
     std::unique_ptr<TTreeNodes> FItems;
     QPointer<TFilterField> FFilterField; // in the view's parent widget
+    std::vector<TTreeNode*> FOpenNodes;  // the nodes Expanded, shown or not
 };

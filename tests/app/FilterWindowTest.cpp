@@ -6,12 +6,12 @@
 #include "WindowTestSupport.h"
 
 #include "platform/controls/FilterField.h"
+#include "platform/controls/TreeItemView.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 
 #include "connection/NameDetails.h"
+#include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 
 #include <QAbstractItemView>
@@ -13,7 +14,6 @@
 #include <QClipboard>
 #include <QListView>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,7 +218,7 @@ TEST_F(CopyingNames, EachKindOfNodeCopiesItsNameAndItsQualifiedIdentifier)
         {{kShopDb, kOrderLinesTable, "index", kByProductIndex}, "`by_product`"},
         {{kUnicodeDb, kUnicodeTable, "fields", kUnicodeColumn}, QString::fromUtf8("`café_日本`.`ünï`.`名前`")},
     };
-    QTreeView& View = *W->TreeView1->View();
+    TTreeItemView& View = *W->TreeView1->View();
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Path.back());
         TTreeNode* Node = Open(Case.Path);

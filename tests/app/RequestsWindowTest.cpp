@@ -8,6 +8,7 @@
 #include "app/StatusTexts.h"
 #include "mysql/mysql.h"
 #include "platform/controls/DisplayText.h"
+#include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 #include "tests/fixture/FixtureClient.h"
 
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
-#include <QTreeView>
 
 #include <filesystem>
 #include <functional>

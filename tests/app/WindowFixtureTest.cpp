@@ -5,6 +5,7 @@
 #include "Subprocess.h"
 #include "WindowTestSupport.h"
 #include "mysql/mysql.h"
+#include "platform/controls/TreeItemView.h"
 #include "tests/fixture/FixtureClient.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
-#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>

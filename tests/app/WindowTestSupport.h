@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,17 +79,32 @@ public:
             const qint64 Now = FClock.elapsed();
             FLargest = std::max(FLargest, Now - FLast);
             FLast = Now;
+            const double Ran = ThreadCpuUs();
+            FLargestBusy = std::max(FLargestBusy, Ran - FLastRan);
+            FLastRan = Ran;
         });
         FClock.start();
         FTimer.start();
     }
     qint64 LargestGapMs() const { return std::max(FLargest, FClock.elapsed() - FLast); }
+    // The most time the thread itself ran between two ticks: its own work,
+    // without the waits that a busy machine's scheduler adds to a gap.
+    double LargestBusyUs() const { return std::max(FLargestBusy, ThreadCpuUs() - FLastRan); }
 
 private:
+    static double ThreadCpuUs()
+    {
+        timespec Now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+        return static_cast<double>(Now.tv_sec) * 1e6 + static_cast<double>(Now.tv_nsec) / 1e3;
+    }
+
     QTimer FTimer;
     QElapsedTimer FClock;
     qint64 FLast = 0;
     qint64 FLargest = 0;
+    double FLastRan = ThreadCpuUs();
+    double FLargestBusy = 0;
 };
 
 // While it lives, counts the ticks of a timer on this thread (one a millisecond, as the event

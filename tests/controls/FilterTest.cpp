@@ -7,6 +7,7 @@
 #include "platform/controls/ListModel.h"
 #include "platform/controls/NameFilter.h"
 #include "platform/controls/SlicedWork.h"
+#include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QListView>
 #include <QShortcut>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,18 +1,18 @@
 #include "ModelChecks.h"
 
+#include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 #include "platform/controls/TreeView.h"
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 #include <ostream>
 
 namespace {
 
 // Where the view draws a node's expand arrow.
-QRect ArrowRect(const QTreeView& View, const QModelIndex& Index)
+QRect ArrowRect(const TTreeItemView& View, const QModelIndex& Index)
 {
     const QRect Item = View.visualRect(Index);
     return {Item.left() - View.indentation(), Item.top(), View.indentation(), Item.height()};
@@ -56,7 +56,7 @@ protected:
 
     TTreeView Tree{nullptr};
     TTreeNodes& Nodes = Tree.Items();
-    QTreeView& View = *Tree.View();
+    TTreeItemView& View = *Tree.View();
     QAbstractItemModel& Model = *View.model();
 };
 
@@ -84,7 +84,7 @@ struct TExpandingLog {
     }
 };
 
-using TOpenWay = void (*)(QTreeView& View, const QModelIndex& Index, TTreeNode& Node);
+using TOpenWay = void (*)(TTreeItemView& View, const QModelIndex& Index, TTreeNode& Node);
 
 struct TOpenCase {
     const char* Name;
@@ -96,27 +96,27 @@ struct TOpenCase {
 
 const TOpenCase OpenCases[] = {
     {"ArrowClick",
-     [](QTreeView& View, const QModelIndex& Index, TTreeNode&) {
+     [](TTreeItemView& View, const QModelIndex& Index, TTreeNode&) {
          QTest::mouseClick(View.viewport(), Qt::LeftButton, {}, ArrowRect(View, Index).center());
      }},
     {"DoubleClick",
-     [](QTreeView& View, const QModelIndex& Index, TTreeNode&) {
+     [](TTreeItemView& View, const QModelIndex& Index, TTreeNode&) {
          // As the user does it: the first click, then the second one as a double click.
          const QPoint Text = View.visualRect(Index).center();
          QTest::mouseClick(View.viewport(), Qt::LeftButton, {}, Text);
          QTest::mouseDClick(View.viewport(), Qt::LeftButton, {}, Text);
      }},
     {"RightKey",
-     [](QTreeView& View, const QModelIndex& Index, TTreeNode&) {
+     [](TTreeItemView& View, const QModelIndex& Index, TTreeNode&) {
          View.setCurrentIndex(Index);
          QTest::keyClick(&View, Qt::Key_Right);
      }},
     {"PlusKey",
-     [](QTreeView& View, const QModelIndex& Index, TTreeNode&) {
+     [](TTreeItemView& View, const QModelIndex& Index, TTreeNode&) {
          View.setCurrentIndex(Index);
          QTest::keyClick(&View, Qt::Key_Plus);
      }},
-    {"Expand", [](QTreeView&, const QModelIndex&, TTreeNode& Node) { Node.Expand(); }},
+    {"Expand", [](TTreeItemView&, const QModelIndex&, TTreeNode& Node) { Node.Expand(); }},
 };
 
 class OpeningTest : public TreeViewTest, public testing::WithParamInterface<TOpenCase> {};

@@ -3,13 +3,13 @@
 // server's own client prints, and the window draws them decoded and sends
 // them back unchanged.
 #include "TestServer.h"
+#include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QListView>
-#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
