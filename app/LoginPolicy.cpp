@@ -106,6 +106,8 @@ bool TLoginPolicy::AskAndSendAgain()
 bool TLoginPolicy::Ask()
 {
     TLoginDetails Login = NextLoginDetails();
+    if (FPrefill)
+        std::exchange(FPrefill, nullptr)(Login);
     if (!FPrompt || !FPrompt(Login))
         return false;
     TMySQLDirectConnect& Direct = *FConnection.ServerOption()->DirectConnection();
