@@ -9,19 +9,20 @@
 #include <string>
 #include <string_view>
 
-// Each setting is empty when it was not given.
+// Each setting is empty when it was not given; each can be left out where
+// the settings are given by name.
 struct TClientSettings {
-    std::optional<String> Host;
-    std::optional<std::uint32_t> Port;
-    std::optional<String> User;
-    std::optional<String> Password; // only ever from an option file
-    std::optional<String> Socket;
-    std::optional<TMySQLEncryption> Encryption;
-    std::optional<String> SslCa;
-    std::optional<String> SslCert;
-    std::optional<String> SslKey;
-    std::optional<String> SshHost;
-    std::optional<std::uint32_t> ConnectTimeout; // seconds
+    std::optional<String> Host{};
+    std::optional<std::uint32_t> Port{};
+    std::optional<String> User{};
+    std::optional<String> Password{}; // only ever from an option file
+    std::optional<String> Socket{};
+    std::optional<TMySQLEncryption> Encryption{};
+    std::optional<String> SslCa{};
+    std::optional<String> SslCert{};
+    std::optional<String> SslKey{};
+    std::optional<String> SshHost{};
+    std::optional<std::uint32_t> ConnectTimeout{}; // seconds
 
     // Every setting that Later gives replaces this one's.
     void Merge(const TClientSettings& Later);

@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace {
@@ -126,7 +128,8 @@ std::string HelpText()
                        "Browse the catalogue of a MySQL or MariaDB server, read only.\n"
                        "An address (mysql:// or mariadb://) or any option but --no-defaults opens the\n"
                        "login dialog at once, filled from them; a database in the address is selected\n"
-                       "after the login. A password is never taken from the command line.\n\nOptions:\n";
+                       "after the login. A password is never taken from the command line, which\n"
+                       "other users can read: -p, --password and USER:PASSWORD@ are refused.\n\nOptions:\n";
     for (const TOption& Option : kOptions) {
         std::string Names = *Option.Short ? std::string("  -") + Option.Short + ", " : std::string("      ");
         Names += std::string("--") + Option.Long + (*Option.Value ? std::string("=") + Option.Value : "");
@@ -336,4 +339,19 @@ TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const st
     if (Options.Settings.ConnectTimeout)
         First.ConnectTimeout = Options.Settings.ConnectTimeout;
     return First;
+}
+
+std::function<void(TLoginDetails&)> FirstLoginPrefill(TCommandLine Options, std::optional<TLoginDetails> Remembered,
+                                                      std::vector<std::string> DefaultFiles,
+                                                      TMySQLDirectConnect& Settings)
+{
+    return [Options = std::move(Options), Remembered = std::move(Remembered), DefaultFiles = std::move(DefaultFiles),
+            &Settings](TLoginDetails& Details) {
+        TFirstLogin First = FirstLogin(Details, Options, Remembered, DefaultFiles);
+        for (const std::string& Note : First.Notes)
+            std::fprintf(stderr, "catalogue-browser: %s\n", Note.c_str());
+        if (First.ConnectTimeout)
+            Settings.TimeOut = *First.ConnectTimeout;
+        Details = std::move(First.Details);
+    };
 }

@@ -61,3 +61,11 @@ struct TFirstLogin {
 // no server; none with --no-defaults), and then the command line's.
 TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
                        const std::vector<std::string>& DefaultFiles);
+
+// FirstLogin as the window's first login dialog opens (the option files
+// are read then, and only then), over what it would show. Their notes go to
+// standard error; a connect timeout goes into Settings, which must outlive
+// the function returned.
+std::function<void(TLoginDetails&)> FirstLoginPrefill(TCommandLine Options, std::optional<TLoginDetails> Remembered,
+                                                      std::vector<std::string> DefaultFiles,
+                                                      TMySQLDirectConnect& Settings);

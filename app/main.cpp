@@ -28,20 +28,6 @@ int Refuse(const std::string& Why)
     return 2;
 }
 
-// What the first login dialog shows, made as it opens: the option files
-// are read then, and only then. Their notes go to standard error.
-std::function<void(TLoginDetails&)> FirstLoginPrefill(TCommandLine Options, std::optional<TLoginDetails> Remembered)
-{
-    return [Options = std::move(Options), Remembered = std::move(Remembered)](TLoginDetails& Details) {
-        TFirstLogin First = FirstLogin(Details, Options, Remembered, DefaultOptionFiles());
-        for (const std::string& Note : First.Notes)
-            std::fprintf(stderr, "catalogue-browser: %s\n", Note.c_str());
-        if (First.ConnectTimeout)
-            Form1->MySQLConnection1->ServerOption()->DirectConnection()->TimeOut = *First.ConnectTimeout;
-        Details = std::move(First.Details);
-    };
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,7 +62,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "catalogue-browser: the window's description: %s\n", E.what());
         return 1;
     }
-    Form1->StartWith(FirstLoginPrefill(Options, Remembered), Options.NamesServer, Options.Database);
+    Form1->StartWith(FirstLoginPrefill(Options, Remembered, DefaultOptionFiles(),
+                                       *Form1->MySQLConnection1->ServerOption()->DirectConnection()),
+                     Options.NamesServer, Options.Database);
     Application->Run();
     // The window and its connection go now, while the client library is
     // still loaded; the library itself is unloaded after main returns.
