@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -24,31 +25,91 @@ bool TakeText(std::optional<String> TClientSettings::*Setting, const std::string
     return true;
 }
 
-// The ssh host is handed to ssh as an argument: it must not read as an
-// option of ssh's.
-bool TakeSshHost(const std::string& Value, TCommandLine& Into, std::string& Why)
+int HexDigit(char C)
 {
-    if (Value.empty() || Value.front() == '-') {
-        Why = "an SSH host is [USER@]HOST[:PORT], and does not begin with -";
-        return false;
-    }
-    for (const unsigned char C : Value) {
-        if (C <= ' ' || C == 0x7f) {
-            Why = "an SSH host has no blanks or control characters";
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+// Text with every %XX replaced by its byte. False on a % without two hex
+// digits, and on a NUL byte, which no name can hold.
+bool PercentDecoded(std::string_view Text, String& Decoded, std::string& Why)
+{
+    Decoded.clear();
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] != '%') {
+            Decoded += Text[I];
+            continue;
+        }
+        if (I + 2 >= Text.size() || HexDigit(Text[I + 1]) < 0 || HexDigit(Text[I + 2]) < 0) {
+            Why = "a % is followed by two hexadecimal digits";
             return false;
         }
+        const char Byte = char(HexDigit(Text[I + 1]) * 16 + HexDigit(Text[I + 2]));
+        if (Byte == '\0') {
+            Why = "%00 is in no name";
+            return false;
+        }
+        Decoded += Byte;
+        I += 2;
     }
-    const std::size_t At = Value.rfind('@');
-    const std::string HostPort = At == std::string::npos ? Value : Value.substr(At + 1);
-    const std::size_t Colon = HostPort.rfind(':');
-    const bool Bracketed = !HostPort.empty() && HostPort.front() == '[';
-    const bool HasPort = Colon != std::string::npos && (!Bracketed || HostPort.find(']') < Colon);
-    std::uint32_t Port = 0;
-    if (HostPort.empty() || HostPort.front() == ':' ||
-        (HasPort && !ParsePortNumber(std::string_view(HostPort).substr(Colon + 1), Port, Why))) {
-        Why = HostPort.empty() || HostPort.front() == ':' ? "an SSH host names a host" : Why;
+    return true;
+}
+
+// HOST[:PORT], HOST an [IPv6] address or a name.
+bool ParseHostPort(std::string_view Text, TClientSettings& Settings, std::string& Why)
+{
+    std::string_view Host = Text;
+    std::string_view Port;
+    bool HasPort = false;
+    if (Text.starts_with('[')) {
+        const std::size_t Close = Text.find(']');
+        if (Close == std::string_view::npos || (Close + 1 < Text.size() && Text[Close + 1] != ':')) {
+            Why = "an IPv6 address is written in brackets, [::1] or [::1]:3306";
+            return false;
+        }
+        Host = Text.substr(1, Close - 1);
+        HasPort = Close + 1 < Text.size();
+        Port = HasPort ? Text.substr(Close + 2) : std::string_view();
+    } else if (const std::size_t Colon = Text.find(':'); Colon != std::string_view::npos) {
+        Host = Text.substr(0, Colon);
+        Port = Text.substr(Colon + 1);
+        HasPort = true;
+    }
+    String Decoded;
+    if (!PercentDecoded(Host, Decoded, Why))
+        return false;
+    if (Decoded.empty()) {
+        Why = "it names no host";
         return false;
     }
+    std::uint32_t Number = 0;
+    if (HasPort && !ParsePortNumber(Port, Number, Why))
+        return false;
+    Settings.Host = Decoded;
+    if (HasPort)
+        Settings.Port = Number;
+    return true;
+}
+
+// The ssh host is handed to ssh as an argument: it must not read as an
+// option of ssh's. Its HOST[:PORT] reads as an address's does.
+bool TakeSshHost(const std::string& Value, TCommandLine& Into, std::string& Why)
+{
+    const bool Blanks = std::any_of(Value.begin(), Value.end(), [](unsigned char C) { return C <= ' ' || C == 0x7f; });
+    if (Value.empty() || Value.front() == '-' || Blanks) {
+        Why = "an SSH host is [USER@]HOST[:PORT], with no blank, and does not begin with -";
+        return false;
+    }
+    const std::size_t At = Value.rfind('@');
+    TClientSettings HostPort;
+    if (!ParseHostPort(std::string_view(Value).substr(At == std::string::npos ? 0 : At + 1), HostPort, Why))
+        return false;
     Into.Settings.SshHost = Value;
     return true;
 }
@@ -169,78 +230,6 @@ bool TakeOptions(const QCommandLineParser& Parser, TCommandLine& Into, std::stri
         Into.NamesServer = true;
     }
     Into.NoDefaults = Parser.isSet(QStringLiteral("no-defaults"));
-    return true;
-}
-
-int HexDigit(char C)
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
-// Text with every %XX replaced by its byte. False on a % without two hex
-// digits, and on a NUL byte, which no name can hold.
-bool PercentDecoded(std::string_view Text, String& Decoded, std::string& Why)
-{
-    Decoded.clear();
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] != '%') {
-            Decoded += Text[I];
-            continue;
-        }
-        if (I + 2 >= Text.size() || HexDigit(Text[I + 1]) < 0 || HexDigit(Text[I + 2]) < 0) {
-            Why = "a % is followed by two hexadecimal digits";
-            return false;
-        }
-        const char Byte = char(HexDigit(Text[I + 1]) * 16 + HexDigit(Text[I + 2]));
-        if (Byte == '\0') {
-            Why = "%00 is in no name";
-            return false;
-        }
-        Decoded += Byte;
-        I += 2;
-    }
-    return true;
-}
-
-// HOST[:PORT], HOST an [IPv6] address or a name.
-bool ParseHostPort(std::string_view Text, TClientSettings& Settings, std::string& Why)
-{
-    std::string_view Host = Text;
-    std::string_view Port;
-    bool HasPort = false;
-    if (Text.starts_with('[')) {
-        const std::size_t Close = Text.find(']');
-        if (Close == std::string_view::npos || (Close + 1 < Text.size() && Text[Close + 1] != ':')) {
-            Why = "an IPv6 address is written in brackets, [::1] or [::1]:3306";
-            return false;
-        }
-        Host = Text.substr(1, Close - 1);
-        HasPort = Close + 1 < Text.size();
-        Port = HasPort ? Text.substr(Close + 2) : std::string_view();
-    } else if (const std::size_t Colon = Text.find(':'); Colon != std::string_view::npos) {
-        Host = Text.substr(0, Colon);
-        Port = Text.substr(Colon + 1);
-        HasPort = true;
-    }
-    String Decoded;
-    if (!PercentDecoded(Host, Decoded, Why))
-        return false;
-    if (Decoded.empty()) {
-        Why = "it names no host";
-        return false;
-    }
-    std::uint32_t Number = 0;
-    if (HasPort && !ParsePortNumber(Port, Number, Why))
-        return false;
-    Settings.Host = Decoded;
-    if (HasPort)
-        Settings.Port = Number;
     return true;
 }
 

@@ -143,6 +143,9 @@ void TReader::File(const fs::path& Path, bool Named, int Depth)
     }
     if (fs::is_directory(Status))
         return Note("is a folder; skipped");
+    // A device or a pipe could be read for ever.
+    if (!fs::is_regular_file(Status))
+        return Note("is not a regular file; skipped");
     std::ifstream In(Path, std::ios::binary);
     if (!In)
         return Note("cannot be read (" + Reason(errno) + "); skipped");
