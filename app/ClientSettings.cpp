@@ -72,10 +72,6 @@ void TClientSettings::ApplyTo(TLoginDetails& Details) const
     Put(SslCert, Details.CertFile);
     Put(SslKey, Details.KeyFile);
     Put(SshHost, Details.SshHost);
-    // A socket is the client's way to a server on this machine: given with
-    // no host, it is used as the client would use it.
-    if (Socket && !Host)
-        Details.Host = kLocalSocketHost;
 }
 
 bool ParsePortNumber(std::string_view Text, std::uint32_t& Port, std::string& Why)

@@ -27,8 +27,7 @@ struct TClientSettings {
     // Every setting that Later gives replaces this one's.
     void Merge(const TClientSettings& Later);
     // Writes the settings given into Details; the connect timeout is no
-    // field of the dialog and is left to the caller. A socket given without
-    // a host makes the host "localhost", which is where the socket is used.
+    // field of the dialog and is left to the caller.
     void ApplyTo(TLoginDetails& Details) const;
 
     friend bool operator==(const TClientSettings&, const TClientSettings&) = default;

@@ -325,6 +325,11 @@ TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const st
         First.Notes = std::move(Read.Notes);
     }
     Options.Settings.ApplyTo(First.Details);
+    // -S alone asks for the socket, which is used with the host "localhost".
+    // An option file's socket does not: stock files name the socket's place
+    // in [client] for any program, not a choice of server.
+    if (Options.Settings.Socket && !Options.Settings.Host)
+        First.Details.Host = kLocalSocketHost;
     if (Options.Settings.ConnectTimeout)
         First.ConnectTimeout = Options.Settings.ConnectTimeout;
     return First;

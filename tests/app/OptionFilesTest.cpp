@@ -157,13 +157,14 @@ TEST(OptionFiles, DefaultFilesAreTheClientsOwn)
 TEST(OptionFiles, LoginDetailsOverTheirBase)
 {
     const fs::path File = fs::temp_directory_path() / ("option-details-" + std::to_string(getpid()) + ".cnf");
-    std::ofstream(File) << "[client]\nuser=ann\npassword=pw\nssl-cert=/c.pem\nport=x\n";
+    std::ofstream(File) << "[client]\nuser=ann\npassword=pw\nssl-cert=/c.pem\nport=x\nsocket=/run/s.sock\n";
     std::vector<std::string> Notes;
     const TLoginDetails Details =
         OptionFileLoginDetails({.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = ""}, {File.string()}, &Notes);
     fs::remove(File);
+    // A socket named in a file leaves the host as it was.
     EXPECT_EQ(Details, (TLoginDetails{.Host = "127.0.0.1", .Port = 3306, .User = "ann", .Password = "pw",
-                                      .CertFile = "/c.pem"}));
+                                      .CertFile = "/c.pem", .Socket = "/run/s.sock"}));
     EXPECT_EQ(Notes.size(), 1u);
 }
 
