@@ -107,9 +107,10 @@ bool TLoginPolicy::Ask()
 {
     TLoginDetails Login = NextLoginDetails();
     if (FPrefill)
-        std::exchange(FPrefill, nullptr)(Login);
+        FPrefill(Login);
     if (!FPrompt || !FPrompt(Login))
         return false;
+    FPrefill = nullptr;
     TMySQLDirectConnect& Direct = *FConnection.ServerOption()->DirectConnection();
     Direct.Host = std::move(Login.Host);
     Direct.Port = Login.Port;

@@ -34,7 +34,8 @@ public:
     TLoginDetails NextLoginDetails() const;
     // True while requests wait for the login dialog.
     bool Waiting() const { return !FWaiting.empty(); }
-    // Changes what the next login dialog shows, once, as it opens.
+    // Changes what the login dialog shows as it opens, until it is answered
+    // with OK.
     void PrefillNextLogin(std::function<void(TLoginDetails&)> Prefill) { FPrefill = std::move(Prefill); }
 
 private:

@@ -50,8 +50,8 @@ public:
     // What the next login prompt is given: the connection's settings, an
     // empty password, and whether and why the last attempt failed.
     TLoginDetails NextLoginDetails() const { return FLogin->NextLoginDetails(); }
-    // How the run starts: Prefill changes what the first login dialog shows,
-    // as it opens. With AskNow that dialog opens once the event loop runs;
+    // How the run starts: Prefill changes what the login dialog shows as it
+    // opens, until one is answered with OK (a Cancel loses nothing of it). With AskNow that dialog opens once the event loop runs;
     // after the login the databases are listed, and then Database, when it
     // is among them, is selected and its tables are listed.
     void StartWith(std::function<void(TLoginDetails&)> Prefill, bool AskNow, String Database);

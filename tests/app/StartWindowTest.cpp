@@ -101,18 +101,27 @@ protected:
     Lines FTheirs;
 };
 
-TEST_F(StartedFromAnOptionFile, WithoutArgumentsTheFirstPressLogsInWithIt)
+// The first dialog is cancelled, the second answered: both show the file's.
+TEST_F(StartedFromAnOptionFile, WithoutArgumentsAPressLogsInWithIt)
 {
     std::vector<TLoginDetails> Shown;
     auto W = Started(Parsed({}), {FFile}, Shown);
+    W->LoginPrompt = [&Shown](TLoginDetails& Details) {
+        Shown.push_back(Details);
+        return Shown.size() > 1;
+    };
     AwaitStart(*W);
     EXPECT_TRUE(Shown.empty()) << "asked before a press";
 
     W->Button1->Click();
     AwaitRequests(*W);
-    ASSERT_EQ(Shown.size(), 1u);
-    EXPECT_EQ(Shown[0].User, "optfile");
-    EXPECT_EQ(Shown[0].Password, "opt #file pw");
+    W->Button1->Click();
+    AwaitRequests(*W);
+    ASSERT_EQ(Shown.size(), 2u);
+    for (const TLoginDetails& Details : Shown) {
+        EXPECT_EQ(Details.User, "optfile");
+        EXPECT_EQ(Details.Password, "opt #file pw");
+    }
     EXPECT_EQ(ItemsOf(*W->ListBox1), FTheirs);
 }
 
