@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -36,12 +37,15 @@ std::string ReadFile(const std::string& Path)
     return Text.str();
 }
 
-std::set<std::string> LongOptions(const std::string& Text, const std::string& Dashes)
+// The long options that Text names, Dashes standing for "--" (a manual
+// page writes \-\-); std::regex draws false warnings from g++ 12 under the
+// address sanitizer.
+std::set<std::string> LongOptions(const std::string& Text, const QString& Dashes)
 {
     std::set<std::string> Names;
-    const std::regex Option(Dashes + "([a-z][a-z\\\\-]*[a-z])");
-    for (std::sregex_iterator It(Text.begin(), Text.end(), Option), End; It != End; ++It)
-        Names.insert(std::regex_replace((*It)[1].str(), std::regex("\\\\-"), "-"));
+    const QRegularExpression Option(Dashes + QStringLiteral("([a-z][a-z\\\\-]*[a-z])"));
+    for (const QRegularExpressionMatch& Match : Option.globalMatch(QString::fromStdString(Text)))
+        Names.insert(Match.captured(1).replace(QStringLiteral("\\-"), QStringLiteral("-")).toStdString());
     return Names;
 }
 
@@ -58,8 +62,8 @@ TEST(Program, HelpAndVersionWithoutAWindow)
 
 TEST(Program, ManualPageListsTheOptionsOfHelp)
 {
-    const std::set<std::string> InHelp = LongOptions(RunWithoutDisplay({PROGRAM, "--help"}).Output, "--");
-    const std::set<std::string> InManual = LongOptions(ReadFile(MANUAL_PAGE), "\\\\-\\\\-");
+    const std::set<std::string> InHelp = LongOptions(RunWithoutDisplay({PROGRAM, "--help"}).Output, QStringLiteral("--"));
+    const std::set<std::string> InManual = LongOptions(ReadFile(MANUAL_PAGE), QStringLiteral("\\\\-\\\\-"));
     EXPECT_EQ(InHelp.size(), 16u) << testing::PrintToString(InHelp);
     EXPECT_EQ(InManual, InHelp);
 }
@@ -114,9 +118,9 @@ protected:
     TProcessResult Open(const std::string& Address) const
     {
         const std::string Entry = ReadFile(DESKTOP_ENTRY);
-        std::smatch Exec;
-        EXPECT_TRUE(std::regex_search(Entry, Exec, std::regex("\nExec=([^\n]*)\n")));
-        std::istringstream Words(Exec[1].str());
+        const std::size_t Exec = Entry.find("\nExec=");
+        EXPECT_NE(Exec, std::string::npos);
+        std::istringstream Words(Entry.substr(Exec + 6, Entry.find('\n', Exec + 1) - Exec - 6));
         std::vector<std::string> Argv;
         for (std::string Word; Words >> Word;)
             Argv.push_back(Word == "%u" ? Address : Word);
