@@ -204,6 +204,8 @@ TCommandLineResult Refused(std::string Why)
     return {.Action = TCommandLineAction::Refuse, .Options = {}, .Text = std::move(Why)};
 }
 
+// -p or --password in any form (joined to a value or not), before a --;
+// looked for before parsing, as a missing value would be refused otherwise.
 bool NamesPassword(const QStringList& Arguments)
 {
     for (const QString& Argument : Arguments.mid(1)) {

@@ -8,6 +8,14 @@
 #include <filesystem>
 #include <fstream>
 
+// The fields a failure shows, by name.
+void PrintTo(const TLoginDetails& D, std::ostream* Out)
+{
+    *Out << "{Host " << D.Host << ", Port " << D.Port << ", User " << D.User << ", Password " << D.Password
+         << ", Encryption " << int(D.Encryption) << ", CaFile " << D.CaFile << ", CertFile " << D.CertFile
+         << ", KeyFile " << D.KeyFile << ", Socket " << D.Socket << ", SshHost " << D.SshHost << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
