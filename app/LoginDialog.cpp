@@ -43,7 +43,8 @@ QLabel* NewNote(const QString& Text, QWidget* Parent)
 } // namespace
 
 TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
-    : QDialog(Parent), FShownHost(Details.Host), FShownUser(Details.User), FShownEncryption(Details.Encryption)
+    : QDialog(Parent), FShownHost(Details.Host), FShownUser(Details.User), FShownPassword(Details.Password),
+      FShownEncryption(Details.Encryption)
 {
     setWindowTitle(QStringLiteral("Log in to a MySQL server"));
     auto* Layout = new QVBoxLayout(this);
@@ -70,7 +71,7 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     FPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), FPort));
     FPort->setInputMethodHints(Qt::ImhDigitsOnly);
     FUser = new QLineEdit(DisplayText(Details.User), this);
-    FPassword = new QLineEdit(this);
+    FPassword = new QLineEdit(DisplayText(Details.Password), this);
     FPassword->setEchoMode(QLineEdit::Password);
     FEncryption = new QComboBox(this);
     // Each item carries its mode; a mode the list lacks shows no item and
@@ -171,8 +172,7 @@ void TLoginDialog::Store(TLoginDetails& Details) const
     Details.Host = FieldBytes(*FHost, FShownHost);
     Details.Port = Port();
     Details.User = FieldBytes(*FUser, FShownUser);
-    const QByteArray Password = FPassword->text().toUtf8();
-    Details.Password.assign(Password.constData(), static_cast<std::size_t>(Password.size()));
+    Details.Password = FieldBytes(*FPassword, FShownPassword);
     const QVariant Mode = FEncryption->currentData();
     Details.Encryption = Mode.isValid() ? static_cast<TMySQLEncryption>(Mode.toInt()) : FShownEncryption;
     Details.CaFile = FieldBytes(*FFiles[fCa].Edit, FFiles[fCa].Shown);

@@ -23,7 +23,7 @@ struct TLoginDetails {
     String Host;
     std::uint32_t Port = 0;
     String User;
-    String Password;                // starts empty; written on OK
+    String Password;                // shown as given (an option file's, say); written on OK
     bool LastAttemptFailed = false; // shown as one line above the fields
     TMySQLEncryption Encryption = meOff;
     // Initialised here so that the details can be given by their first
@@ -92,6 +92,7 @@ private:
 
     String FShownHost; // the bytes Host and User came with
     String FShownUser;
+    String FShownPassword;
     TMySQLEncryption FShownEncryption; // given back while no item is chosen
     QLabel* FFailed;
     QLabel* FReason;

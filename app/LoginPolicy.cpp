@@ -106,8 +106,11 @@ bool TLoginPolicy::AskAndSendAgain()
 bool TLoginPolicy::Ask()
 {
     TLoginDetails Login = NextLoginDetails();
+    if (FPrefill)
+        FPrefill(Login);
     if (!FPrompt || !FPrompt(Login))
         return false;
+    FPrefill = nullptr;
     TMySQLDirectConnect& Direct = *FConnection.ServerOption()->DirectConnection();
     Direct.Host = std::move(Login.Host);
     Direct.Port = Login.Port;

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 
 class TLoginPolicy {
 public:
@@ -33,6 +34,9 @@ public:
     TLoginDetails NextLoginDetails() const;
     // True while requests wait for the login dialog.
     bool Waiting() const { return !FWaiting.empty(); }
+    // Changes what the login dialog shows as it opens, until it is answered
+    // with OK.
+    void PrefillNextLogin(std::function<void(TLoginDetails&)> Prefill) { FPrefill = std::move(Prefill); }
 
 private:
     struct TWaiting {
@@ -62,6 +66,7 @@ private:
     bool FAsking = false;       // the dialog is open
     bool FAskScheduled = false; // it opens on the event loop's next turn
     std::deque<TWaiting> FWaiting; // in the order they were made
+    std::function<void(TLoginDetails&)> FPrefill;
     // Owns the scheduled dialog, which goes with the policy.
     QObject FContext;
 };

@@ -5,6 +5,7 @@
 #include "platform/controls/TreeItemView.h"
 
 #include <QListView>
+#include <QTimer>
 
 TForm1* Form1 = nullptr;
 
@@ -172,12 +173,45 @@ void TForm1::FormCreate(TObject* /*Sender*/)
 // "list database": appends every database to ListBox1, which only grows.
 void TForm1::Button1Click(TObject* /*Sender*/)
 {
+    ListDatabases(nullptr);
+}
+
+void TForm1::ListDatabases(std::function<void()> Listed)
+{
     if (!FLogin->ReadyToRequest())
         return;
-    FLogin->Request(TListingRequest::Databases(), [this](TListingResult& Result) {
-        if (Result.Outcome == TRequestOutcome::Listed)
-            ListBox1->Items().AddStrings(std::move(Result.Names));
+    FLogin->Request(TListingRequest::Databases(), [this, Listed = std::move(Listed)](TListingResult& Result) {
+        if (Result.Outcome != TRequestOutcome::Listed)
+            return;
+        ListBox1->Items().AddStrings(std::move(Result.Names));
+        if (Listed)
+            Listed();
     });
+}
+
+void TForm1::StartWith(std::function<void(TLoginDetails&)> Prefill, bool AskNow, String Database)
+{
+    FLogin->PrefillNextLogin(std::move(Prefill));
+    if (!AskNow)
+        return;
+    QTimer::singleShot(0, Widget(), [this, Database = std::move(Database)] {
+        ListDatabases([this, Database] { ShowDatabase(Database); });
+    });
+}
+
+// Selects Database in ListBox1 and lists its tables, as a person would.
+void TForm1::ShowDatabase(const String& Database)
+{
+    if (Database.empty())
+        return;
+    const TStrings& Names = ListBox1->Items();
+    for (int I = 0; I < Names.Count(); ++I) {
+        if (Names.Get(I) == Database) {
+            ListBox1->SetItemIndex(I);
+            Button2Click(nullptr);
+            return;
+        }
+    }
 }
 
 // "list tables": the tables of the database selected in ListBox1. The list

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -49,6 +50,11 @@ public:
     // What the next login prompt is given: the connection's settings, an
     // empty password, and whether and why the last attempt failed.
     TLoginDetails NextLoginDetails() const { return FLogin->NextLoginDetails(); }
+    // How the run starts: Prefill changes what the login dialog shows as it
+    // opens, until one is answered with OK (a Cancel loses nothing of it). With AskNow that dialog opens once the event loop runs;
+    // after the login the databases are listed, and then Database, when it
+    // is among them, is selected and its tables are listed.
+    void StartWith(std::function<void(TLoginDetails&)> Prefill, bool AskNow, String Database);
 
     std::int32_t ItemCount() const { return FTree.ItemCount(); }
 
@@ -59,6 +65,9 @@ public:
     bool Busy() const { return FRequests->Busy() || FLogin->Waiting() || FTree.Busy(); }
 
 private:
+    // Appends every database to ListBox1; Listed runs once they are in.
+    void ListDatabases(std::function<void()> Listed);
+    void ShowDatabase(const String& Database);
     void ClearTree();
     std::optional<TDBTreeItemKind> ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
                                                    TListingRequest& Request) const;

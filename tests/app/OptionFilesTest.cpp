@@ -1,0 +1,171 @@
+// Option files as the server's client reads them, against the settings
+// that come out and the notes about what was skipped.
+#include "app/OptionFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TFile {
+    std::string Name; // under the case's folder; a name ending in / is a folder
+    std::string Text;
+};
+
+struct TOptionCase {
+    const char* Name;
+    std::vector<TFile> Files;
+    std::vector<std::string> Read; // the files given to the reader, in order
+    TClientSettings Expected;
+    std::vector<std::string> Notes; // a part of each note, in order
+};
+
+void PrintTo(const TOptionCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
+class OptionFileCases : public testing::TestWithParam<TOptionCase> {
+protected:
+    void SetUp() override
+    {
+        FFolder = fs::temp_directory_path() / ("option-files-" + std::to_string(getpid()) + "-" + GetParam().Name);
+        fs::remove_all(FFolder);
+        fs::create_directories(FFolder);
+        for (const TFile& File : GetParam().Files) {
+            if (File.Name.ends_with('/'))
+                fs::create_directories(FFolder / File.Name);
+            else
+                std::ofstream(FFolder / File.Name, std::ios::binary) << File.Text;
+        }
+    }
+    void TearDown() override { fs::remove_all(FFolder); }
+
+    fs::path FFolder;
+};
+
+TEST_P(OptionFileCases, GiveTheirSettings)
+{
+    std::vector<std::string> Files;
+    for (const std::string& Name : GetParam().Read)
+        Files.push_back((FFolder / Name).string());
+    const TOptionFileRead Read = ReadOptionFiles(Files);
+    EXPECT_EQ(Read.Settings, GetParam().Expected);
+    ASSERT_EQ(Read.Notes.size(), GetParam().Notes.size()) << testing::PrintToString(Read.Notes);
+    for (std::size_t I = 0; I < Read.Notes.size(); ++I)
+        EXPECT_NE(Read.Notes[I].find(GetParam().Notes[I]), std::string::npos) << Read.Notes[I];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, OptionFileCases,
+    testing::Values(
+        TOptionCase{"Groups",
+                    {{"my.cnf", "host=outside\n[mysqld]\nport=1234\nuser=server\n[client]\nhost=db.example\n"
+                                "[mysql]\nuser=ann\n[mysqldump]\nuser=dumper\n[CLIENT-MARIADB]\nport=3307\n"
+                                "[ client ]\nsocket=/run/s.sock\n"}},
+                    {"my.cnf"},
+                    {.Host = "db.example", .Port = 3307, .User = "ann", .Socket = "/run/s.sock"},
+                    {}},
+        TOptionCase{"QuotesAndEscapes",
+                    {{"my.cnf", "[client]\npassword = \"p#w \\\"q\\\" \"\nuser='ann smith'  # who\n"
+                                "host=a\\sb\\tc\nsocket=/s\\d\\\\x\nssl-ca = \"/ca.pem'\n"}},
+                    {"my.cnf"},
+                    {.Host = "a b\tc", .User = "ann smith", .Password = "p#w \"q\" ", .Socket = "/s\\d\\x",
+                     .SslCa = "\"/ca.pem'"},
+                    {}},
+        TOptionCase{"Comments",
+                    {{"my.cnf", "# a comment\n; another\n[client]\n  # indented\nport=3308 # trailing\n"
+                                "user=a;b\n#host=no\n;host=no\r\nhost=yes\r\n"}},
+                    {"my.cnf"},
+                    {.Host = "yes", .Port = 3308, .User = "a;b"},
+                    {}},
+        TOptionCase{"LooseAndUnderscores",
+                    {{"my.cnf", "[client]\nloose-ssl_ca=/ca.pem\nloose_connect_timeout=7\nssl_mode=required\n"
+                                "loose-no-such-thing=1\ndefault-character-set=utf8mb4\n"}},
+                    {"my.cnf"},
+                    {.Encryption = meRequired, .SslCa = "/ca.pem", .ConnectTimeout = 7},
+                    {}},
+        TOptionCase{"LaterWins",
+                    {{"etc.cnf", "[client]\nhost=etc\nport=3301\nuser=etc\n"},
+                     {"home.cnf", "[client]\nuser=home\n[mysql]\nuser=home-mysql\n"}},
+                    {"etc.cnf", "missing.cnf", "home.cnf"},
+                    {.Host = "etc", .Port = 3301, .User = "home-mysql"},
+                    {}},
+        TOptionCase{"Includes",
+                    {{"my.cnf", "[client]\nuser=top\n!include extra.cnf\nhost=after\n!includedir conf.d\n"},
+                     {"extra.cnf", "[mysqld]\nuser=server\n[client]\nport=3302\n"},
+                     {"conf.d/", ""},
+                     {"conf.d/b.cnf", "[client]\nhost=b\nuser=b\n"},
+                     {"conf.d/a.cnf", "[client]\nhost=a\nsocket=/a.sock\n"},
+                     {"conf.d/c.txt", "[client]\nuser=not-a-cnf\n"}},
+                    {"my.cnf"},
+                    // After extra.cnf, [client] goes on: host=after is a client setting.
+                    {.Host = "b", .Port = 3302, .User = "b", .Socket = "/a.sock"},
+                    {}},
+        TOptionCase{"UnreadableFilesSkipped",
+                    {{"folder.cnf/", ""},
+                     {"my.cnf", "[client]\nuser=kept\n!include gone.cnf\n!includedir no-such-folder\n"}},
+                    {"folder.cnf", "/dev/zero", "my.cnf"},
+                    {.User = "kept"},
+                    {"folder.cnf: is a folder; skipped", "/dev/zero: is not a regular file; skipped",
+                     "gone.cnf: not found; skipped", "cannot be read"}},
+        TOptionCase{"SelfInclude",
+                    {{"my.cnf", "[client]\nuser=loop\n!include my.cnf\n"}},
+                    {"my.cnf"},
+                    {.User = "loop"},
+                    {"nested more than 10 deep"}},
+        TOptionCase{"BadValuesIgnored",
+                    {{"my.cnf", "[client]\nport=3309\nport=abc\nport=0\nssl-mode=VERIFY_CA\nconnect-timeout=-1\n"
+                                "host\n[broken\nuser=not-a-client-setting\n"}},
+                    {"my.cnf"},
+                    {.Port = 3309},
+                    {"line 3: port=abc ignored", "line 4: port=0 ignored", "VERIFY_CA is not a mode",
+                     "connect-timeout=-1 ignored", "host without a value", "line 8: a group without its closing ]"}},
+        TOptionCase{"PasswordAloneAsks",
+                    {{"my.cnf", "[client]\npassword=first\npassword\n"}},
+                    {"my.cnf"},
+                    {.Password = "first"},
+                    {}},
+        TOptionCase{"SslFlags",
+                    {{"a.cnf", "[client]\nssl\n"}, {"b.cnf", "[client]\nssl-verify-server-cert\n"}},
+                    {"a.cnf", "b.cnf"},
+                    {.Encryption = meVerifyServer},
+                    {}},
+        TOptionCase{"SslRequired",
+                    {{"a.cnf", "[client]\nssl\nssl-verify-server-cert=0\n"}}, {"a.cnf"}, {.Encryption = meRequired}, {}},
+        TOptionCase{"SkipSsl", {{"c.cnf", "[client]\nssl=1\nssl-verify-server-cert\nskip-ssl\n"}}, {"c.cnf"},
+                    {.Encryption = meOff}, {}},
+        TOptionCase{"SslModeOverFlags", {{"c.cnf", "[client]\nssl-mode=PREFERRED\nskip-ssl\n"}}, {"c.cnf"},
+                    {.Encryption = mePreferred}, {}},
+        TOptionCase{"SslFlagNotABoolean", {{"d.cnf", "[client]\nssl=maybe\n"}}, {"d.cnf"}, {},
+                    {"ssl=maybe ignored"}}),
+    [](const testing::TestParamInfo<TOptionCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(OptionFiles, DefaultFilesAreTheClientsOwn)
+{
+    const char* Home = std::getenv("HOME");
+    ASSERT_TRUE(Home);
+    EXPECT_EQ(DefaultOptionFiles(), (std::vector<std::string>{"/etc/mysql/my.cnf", std::string(Home) + "/.my.cnf"}));
+}
+
+TEST(OptionFiles, LoginDetailsOverTheirBase)
+{
+    const fs::path File = fs::temp_directory_path() / ("option-details-" + std::to_string(getpid()) + ".cnf");
+    std::ofstream(File) << "[client]\nuser=ann\npassword=pw\nssl-cert=/c.pem\nport=x\nsocket=/run/s.sock\n";
+    std::vector<std::string> Notes;
+    const TLoginDetails Details =
+        OptionFileLoginDetails({.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = ""}, {File.string()}, &Notes);
+    fs::remove(File);
+    // A socket named in a file leaves the host as it was.
+    EXPECT_EQ(Details, (TLoginDetails{.Host = "127.0.0.1", .Port = 3306, .User = "ann", .Password = "pw",
+                                      .CertFile = "/c.pem", .Socket = "/run/s.sock"}));
+    EXPECT_EQ(Notes.size(), 1u);
+}
+
+} // namespace
