@@ -37,7 +37,9 @@ TKeyringAnswer AnswerOf(const QKeychain::Job& Job)
 }
 
 // Starts Job; Done gets its answer on Context's thread while Context lives
-// (with no context, while the keyring lives). The job deletes itself.
+// (with no context, while the keyring lives). The job has no parent and
+// deletes itself once it has ended: the Secret Service's answer reaches the
+// job itself, so it must never go before that answer.
 void Run(TKeyring& Keyring, QKeychain::Job* Job, QObject* Context, TKeyring::TDone Done,
          std::function<void(QKeychain::Job&, TKeyringAnswer&)> Fill = {})
 {
@@ -67,7 +69,7 @@ bool TKeyring::Built()
 
 void TKeyring::Read(const String& Server, QObject* Context, TDone Done)
 {
-    auto* Job = new QKeychain::ReadPasswordJob(kService, this);
+    auto* Job = new QKeychain::ReadPasswordJob(kService);
     Job->setKey(Key(Server));
     Run(*this, Job, Context, std::move(Done), [](QKeychain::Job& Ended, TKeyringAnswer& Answer) {
         const QByteArray Password = static_cast<QKeychain::ReadPasswordJob&>(Ended).binaryData();
@@ -77,7 +79,7 @@ void TKeyring::Read(const String& Server, QObject* Context, TDone Done)
 
 void TKeyring::Store(const String& Server, const String& Password, QObject* Context, TDone Done)
 {
-    auto* Job = new QKeychain::WritePasswordJob(kService, this);
+    auto* Job = new QKeychain::WritePasswordJob(kService);
     Job->setKey(Key(Server));
     Job->setBinaryData(QByteArray(Password.data(), static_cast<qsizetype>(Password.size())));
     Run(*this, Job, Context, std::move(Done));
@@ -85,7 +87,7 @@ void TKeyring::Store(const String& Server, const String& Password, QObject* Cont
 
 void TKeyring::Remove(const String& Server, QObject* Context, TDone Done)
 {
-    auto* Job = new QKeychain::DeletePasswordJob(kService, this);
+    auto* Job = new QKeychain::DeletePasswordJob(kService);
     Job->setKey(Key(Server));
     Run(*this, Job, Context, std::move(Done));
 }

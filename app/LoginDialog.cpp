@@ -228,6 +228,8 @@ bool TLoginDialog::OverSocket() const
 // OK needs a port, and every file named where the files are used.
 void TLoginDialog::Update()
 {
+    if (!FOk)
+        return;
     const bool Encrypting = !OverSocket();
     FEncryption->setEnabled(Encrypting);
     FSocketNote->setVisible(!Encrypting);

@@ -115,7 +115,7 @@ private:
     QComboBox* FEncryption;
     QLabel* FSocketNote;
     std::array<TFileField, 3> FFiles;
-    QPushButton* FOk;
+    QPushButton* FOk = nullptr; // made last: the fields are filled before
     TServerChoice* FChoice = nullptr;
 };
 
