@@ -181,8 +181,10 @@ void TServerChoice::AskKeyring(const String& Server)
     FKeyringUsable = false;
     FKeyringNote->setText(QStringLiteral("Asking the keyring\u2026"));
     FServers.Keyring().Read(Server, this, [this, Asked](const TKeyringAnswer& Answer) {
-        if (Asked == FAsked)
-            KeyringAnswered(Answer);
+        if (Asked != FAsked)
+            return;
+        FAnswered = Asked;
+        KeyringAnswered(Answer);
     });
 }
 

@@ -92,6 +92,8 @@ public:
     QCheckBox* RememberBox() const { return FRemember; }
     QLineEdit* NameEdit() const { return FName; }
     QWidget* RememberRow() const { return FRememberRow; }
+    // False while the keyring has not yet answered for the server shown.
+    bool KeyringAnswered() const { return FAnswered == FAsked; }
 
     // OK was pressed and the fields are in Details: remembers the server if
     // asked, keeps or removes its password, and tells the servers.
@@ -123,4 +125,5 @@ private:
     bool FKeyringUsable = false;
     bool FKept = false;         // the keyring holds a password for the chosen server
     unsigned FAsked = 0;        // counts the keyring reads; only the last one's answer counts
+    unsigned FAnswered = 0;     // the last read answered
 };
