@@ -115,7 +115,6 @@ TServerChoice::TServerChoice(TLoginDialog& Dialog, TServers& Servers)
     FProblem = NewLine(&Dialog);
 
     FKeep = new QCheckBox(QStringLiteral("&Keep the password in the keyring"), &Dialog);
-    FKeep->setEnabled(false);
     FKeyringNote = NewLine(&Dialog);
 
     FRememberRow = new QWidget(&Dialog);
@@ -136,7 +135,7 @@ TServerChoice::TServerChoice(TLoginDialog& Dialog, TServers& Servers)
 
     connect(FBox, &QComboBox::currentIndexChanged, this, [this] { OfferChosen(true); });
     connect(FForget, &QPushButton::clicked, this, [this] { Forget(); });
-    connect(FRemember, &QCheckBox::toggled, this, [this] { Update(); });
+    connect(FRemember, &QCheckBox::toggled, this, [this] { RememberToggled(); });
     connect(FName, &QLineEdit::textEdited, this, [this] { FNameEdited = true; });
     for (QLineEdit* Field : {Dialog.HostEdit(), Dialog.PortEdit(), Dialog.UserEdit()})
         connect(Field, &QLineEdit::textChanged, this, [this] { SuggestName(); });
@@ -150,7 +149,7 @@ const TServerOffer* TServerChoice::Offered() const
 
 // The offer shown in the box is chosen: with Fill its details go into the
 // fields; a remembered server's name goes into the name, and the keyring is
-// asked for its password (or, for any other, whether there is a keyring).
+// asked for its password.
 void TServerChoice::OfferChosen(bool Fill)
 {
     const TServerOffer* Offer = Offered();
@@ -160,7 +159,12 @@ void TServerChoice::OfferChosen(bool Fill)
     FName->setText(Offer && Offer->Remembered ? DisplayText(Offer->Name) : QString());
     SuggestName();
     FKept = false;
-    AskKeyring(Offer && Offer->Remembered ? Offer->Name : String());
+    FKeep->setChecked(false);
+    FAnswered = ++FAsked; // an answer for the server shown before goes nowhere
+    if (Offer && Offer->Remembered)
+        AskKeyring(Offer->Name);
+    else if (FRemember->isChecked())
+        AskKeyring({});
     Update();
 }
 
@@ -175,11 +179,13 @@ void TServerChoice::SuggestName()
     FName->setText(DisplayText(TServerStore::DefaultName(Shown)));
 }
 
+// Asks for the password kept for Server; any read also tells whether a
+// keyring answers, which is all that is asked for a server still to be
+// remembered (no name). Nothing is asked until a box can use the answer.
 void TServerChoice::AskKeyring(const String& Server)
 {
     const unsigned Asked = ++FAsked;
-    FKeyringUsable = false;
-    FKeyringNote->setText(QStringLiteral("Asking the keyring\u2026"));
+    Update();
     FServers.Keyring().Read(Server, this, [this, Asked](const TKeyringAnswer& Answer) {
         if (Asked != FAsked)
             return;
@@ -192,12 +198,21 @@ void TServerChoice::AskKeyring(const String& Server)
 // stays.
 void TServerChoice::KeyringAnswered(const TKeyringAnswer& Answer)
 {
+    FKeyringKnown = true;
     FKeyringUsable = Answer.Available;
+    FKeyringReason = Answer.Reason;
     FKept = Answer.Found;
-    FKeyringNote->setText(Answer.Reason);
     FKeep->setChecked(Answer.Found);
     if (Answer.Found && FDialog.PasswordEdit()->text().isEmpty())
         FDialog.PasswordEdit()->setText(DisplayText(Answer.Password));
+    Update();
+}
+
+void TServerChoice::RememberToggled()
+{
+    const TServerOffer* Offer = Offered();
+    if (FRemember->isChecked() && !FKeyringKnown && KeyringAnswered() && !(Offer && Offer->Remembered))
+        AskKeyring({});
     Update();
 }
 
@@ -206,9 +221,11 @@ void TServerChoice::Update()
     const TServerOffer* Offer = Offered();
     const bool Remembered = Offer && Offer->Remembered;
     FForget->setEnabled(Remembered);
-    FKeep->setEnabled(FKeyringUsable && (Remembered || FRemember->isChecked()));
-    FKeyringNote->setVisible(!FKeyringNote->text().isEmpty());
-    FKeep->setAccessibleDescription(FKeyringNote->text());
+    FKeep->setEnabled(FKeyringKnown && FKeyringUsable && (Remembered || FRemember->isChecked()));
+    const QString Note = !KeyringAnswered() ? QStringLiteral("Asking the keyring\u2026") : FKeyringReason;
+    FKeyringNote->setText(Note);
+    FKeyringNote->setVisible(!Note.isEmpty());
+    FKeep->setAccessibleDescription(Note);
 }
 
 void TServerChoice::ShowProblem(const QString& Problem)
@@ -249,10 +266,11 @@ void TServerChoice::Accepted(const TLoginDetails& Details)
             Server = std::move(Name);
     }
     FServers.Accepted(Server, !Server.empty());
-    if (Server.empty() || !FKeyringUsable)
+    if (Server.empty() || !FKeep->isEnabled())
         return;
+    const bool KeptForIt = FKept && Offer && Offer->Name == Server;
     if (FKeep->isChecked() && !Details.Password.empty())
         FServers.Keyring().Store(Server, Details.Password);
-    else if (FKept)
+    else if (KeptForIt)
         FServers.Keyring().Remove(Server);
 }

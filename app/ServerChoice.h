@@ -105,6 +105,7 @@ private:
     void Forget();
     void AskKeyring(const String& Server);
     void KeyringAnswered(const TKeyringAnswer& Answer);
+    void RememberToggled();
     void Update();
     void SuggestName();
     void ShowProblem(const QString& Problem);
@@ -122,7 +123,10 @@ private:
     QLineEdit* FName;
     QWidget* FRememberRow;
     bool FNameEdited = false;   // the person typed a name: it is kept
+    // What the keyring's last answer said of it.
+    bool FKeyringKnown = false;
     bool FKeyringUsable = false;
+    QString FKeyringReason;
     bool FKept = false;         // the keyring holds a password for the chosen server
     unsigned FAsked = 0;        // counts the keyring reads; only the last one's answer counts
     unsigned FAnswered = 0;     // the last read answered

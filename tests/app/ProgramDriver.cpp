@@ -78,13 +78,15 @@ const TLibraryLoader NotingLoader{&LoadLibrary, &GetProcAddress, &FreeAndNote, &
 // it has not.
 bool UseKeyring(TServerChoice& Choice)
 {
+    const bool Remember = std::getenv("DRIVER_REMEMBER");
+    if (Remember && !Choice.RememberBox()->isChecked()) {
+        Choice.RememberBox()->setChecked(true); // which asks the keyring
+        return false;
+    }
     if (!Choice.KeyringAnswered())
         return false;
-    if (std::getenv("DRIVER_REMEMBER")) {
-        Choice.RememberBox()->setChecked(true);
-        if (Choice.KeepBox()->isEnabled())
-            Choice.KeepBox()->setChecked(true);
-    }
+    if (Remember && Choice.KeepBox()->isEnabled())
+        Choice.KeepBox()->setChecked(true);
     Report(std::string("keyring: ") + (Choice.KeepBox()->isEnabled() ? "usable" : "disabled") +
            (Choice.KeyringNote()->isVisibleTo(Choice.KeepBox()->parentWidget()) ? ", a reason shown" : ""));
     return true;
