@@ -50,6 +50,15 @@ protected:
         OnLoginDialog([&Act](TLoginDialog& Dialog) { Act(Dialog, *Dialog.Choice()); });
         return ShowLoginDialog(&Window, Details, &Servers);
     }
+    // Remembers "work" and "home" in the file, as an earlier run did.
+    void RememberBoth(const String& LastUsed = {})
+    {
+        TServerStore Store(File);
+        Store.Load();
+        ASSERT_TRUE(Store.Remember("work", kWork));
+        ASSERT_TRUE(Store.Remember("home", kHome));
+        ASSERT_TRUE(Store.LoggedIn(LastUsed));
+    }
     QTemporaryDir Home;
     QString File = Home.path() + QStringLiteral("/servers.ini");
     QWidget Window;
@@ -60,13 +69,7 @@ protected:
 
 TEST_F(ServerChoice, OpensOnTheServerLastUsedAndChoosingOneFillsEveryField)
 {
-    {
-        TServerStore Store(File);
-        Store.Load();
-        ASSERT_TRUE(Store.Remember("work", kWork));
-        ASSERT_TRUE(Store.Remember("home", kHome));
-        ASSERT_TRUE(Store.LoggedIn("work"));
-    }
+    RememberBoth("work");
     TServers Servers(File);
     EXPECT_TRUE(Show(Servers, [this](TLoginDialog& Dialog, TServerChoice& Choice) {
         EXPECT_EQ(Items(*Choice.ServerBox()), (QStringList{"New server", "work", "home"}));
@@ -101,6 +104,11 @@ struct TRemembering {
     const char* Typed; // null: the name suggested
     const char* RememberedAs;
 };
+
+void PrintTo(const TRemembering& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
 
 class RememberThisServer : public ServerChoice, public testing::WithParamInterface<TRemembering> {};
 
@@ -139,12 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RememberThisServer,
 
 TEST_F(ServerChoice, ForgetRemovesTheServerAtOnceAndCancelWritesNothing)
 {
-    {
-        TServerStore Store(File);
-        Store.Load();
-        ASSERT_TRUE(Store.Remember("work", kWork));
-        ASSERT_TRUE(Store.Remember("home", kHome));
-    }
+    RememberBoth();
     TServers Servers(File);
     Servers.Choose("work");
     EXPECT_FALSE(Show(Servers, [this](TLoginDialog& Dialog, TServerChoice& Choice) {

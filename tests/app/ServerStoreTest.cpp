@@ -137,6 +137,11 @@ struct TBadFile {
     const char* Says;
 };
 
+void PrintTo(const TBadFile& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
 class BadServersFile : public RememberedServers, public testing::WithParamInterface<TBadFile> {};
 
 const char* const kServer = "[Servers]\n1\\Name=a\n1\\Host=h\n1\\Port=3306\n1\\Encryption=Off\nsize=1\n";
