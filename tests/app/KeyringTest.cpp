@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
@@ -62,6 +63,14 @@ std::vector<std::string> FilesHolding(const std::filesystem::path& Folder, const
         if (Entry.is_regular_file() && Slurp(Entry.path()).find(Bytes) != std::string::npos)
             Found.push_back(Entry.path().string());
     return Found;
+}
+
+// A file for the fixture's log beside the private home, not in it: the log
+// holds the password the program logged in with.
+std::string LogFile(const std::string& Stem)
+{
+    return (std::filesystem::path(std::getenv("HOME")).parent_path() / (Stem + std::to_string(getpid()) + ".log"))
+        .string();
 }
 
 // The program over the fixture client library, its driver told what to do.
@@ -115,8 +124,7 @@ TEST(Keyring, TheDialogHasTheKeptPasswordAndForgetRemovesIt)
 
 TEST(Keyring, AfterRememberingTheNextStartLogsInWithEnterAloneAndNoFileHoldsThePassword)
 {
-    const std::string Log = std::filesystem::temp_directory_path().string() + "/keyring-program-" +
-                            std::to_string(getpid()) + ".log"; // the fixture logs passwords: not in the home
+    const std::string Log = LogFile("keyring-program-");
     const std::filesystem::path Home = std::getenv("HOME");
     const TProcessResult First = RunProgram("DRIVER_REMEMBER", Log);
     EXPECT_EQ(First.Status, 0);
@@ -142,6 +150,29 @@ TEST(Keyring, AfterRememberingTheNextStartLogsInWithEnterAloneAndNoFileHoldsTheP
     EXPECT_NE(Slurp(Servers).find("LastUsed=root@127.0.0.1:3306"), std::string::npos) << Slurp(Servers);
 }
 
+// Every file under Folder with its size and time of change.
+std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> FilesUnder(
+    const std::filesystem::path& Folder)
+{
+    std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Files;
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Folder))
+        Files[Entry.path().string()] = {Entry.is_regular_file() ? Entry.file_size() : 0, Entry.last_write_time()};
+    return Files;
+}
+
+TEST(NoKeyring, ARunWithNothingAskedWritesNoFile)
+{
+    const std::filesystem::path Home = std::getenv("HOME");
+    const auto Before = FilesUnder(Home);
+    const std::string Log = LogFile("nothing-asked-");
+    const TProcessResult Run =
+        RunProcess({PROGRAM_OVER_FIXTURE}, {"FIXTURE_LOG_FILE=" + Log, "QT_QPA_PLATFORM=offscreen"});
+    std::filesystem::remove(Log);
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_NE(Run.Output.find("ListBox1: first\n"), std::string::npos) << Run.Output;
+    EXPECT_EQ(FilesUnder(Home), Before);
+}
+
 TEST(NoKeyring, TheBoxIsDisabledWithTheReasonAndTheLoginWorks)
 {
     QTemporaryDir Config;
@@ -164,8 +195,7 @@ TEST(NoKeyring, TheBoxIsDisabledWithTheReasonAndTheLoginWorks)
     EXPECT_TRUE(ShowLoginDialog(&Window, Details, &Servers));
     EXPECT_EQ(Details.Password, "typed");
 
-    const std::string Log = std::filesystem::temp_directory_path().string() + "/no-keyring-program-" +
-                            std::to_string(getpid()) + ".log";
+    const std::string Log = LogFile("no-keyring-program-");
     const TProcessResult Run = RunProgram("DRIVER_REMEMBER", Log);
     std::filesystem::remove(Log);
     EXPECT_EQ(Run.Status, 0);
