@@ -1,8 +1,11 @@
 #include "app/LoginDialog.h"
 
+#include "app/ServerChoice.h"
+
 #include "platform/Loader.h"
 #include "platform/controls/DisplayText.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -42,9 +45,8 @@ QLabel* NewNote(const QString& Text, QWidget* Parent)
 
 } // namespace
 
-TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
-    : QDialog(Parent), FShownHost(Details.Host), FShownUser(Details.User), FShownPassword(Details.Password),
-      FShownEncryption(Details.Encryption)
+TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent, TServers* Servers)
+    : QDialog(Parent), FShownEncryption(Details.Encryption)
 {
     setWindowTitle(QStringLiteral("Log in to a MySQL server"));
     auto* Layout = new QVBoxLayout(this);
@@ -62,16 +64,16 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
 
     auto* Fields = new QFormLayout;
     Layout->addLayout(Fields);
-    FHost = new QLineEdit(DisplayText(Details.Host), this);
+    FHost = new QLineEdit(this);
     auto* Hint = NewNote(QStringLiteral("\u201Clocalhost\u201D or no host uses the local socket, not the port"), this);
     FHost->setAccessibleDescription(Hint->text());
-    FPort = new QLineEdit(QString::number(Details.Port), this);
+    FPort = new QLineEdit(this);
     // Five digits hold every port, and also 0 or 70000, which stay as typed
     // while OK is disabled.
     FPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), FPort));
     FPort->setInputMethodHints(Qt::ImhDigitsOnly);
-    FUser = new QLineEdit(DisplayText(Details.User), this);
-    FPassword = new QLineEdit(DisplayText(Details.Password), this);
+    FUser = new QLineEdit(this);
+    FPassword = new QLineEdit(this);
     FPassword->setEchoMode(QLineEdit::Password);
     FEncryption = new QComboBox(this);
     // Each item carries its mode; a mode the list lacks shows no item and
@@ -80,35 +82,50 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
         FEncryption->addItem(QString::fromUtf8(EncryptionModeName(Mode).data(),
                                                static_cast<qsizetype>(EncryptionModeName(Mode).size())),
                              int(Mode));
-    FEncryption->setCurrentIndex(FEncryption->findData(int(Details.Encryption)));
     FSocketNote = NewNote(QStringLiteral("Not used over the local socket, which is not encrypted"), this);
     FEncryption->setAccessibleDescription(FSocketNote->text());
 
-    QWidget* CaRow = NewFileRow(FFiles[fCa], Details.CaFile, QStringLiteral("CA certificate"));
-    QWidget* CertRow = NewFileRow(FFiles[fCert], Details.CertFile, QStringLiteral("client certificate"));
-    QWidget* KeyRow = NewFileRow(FFiles[fKey], Details.KeyFile, QStringLiteral("client key"));
+    QWidget* CaRow = NewFileRow(FFiles[fCa], QStringLiteral("CA certificate"));
+    QWidget* CertRow = NewFileRow(FFiles[fCert], QStringLiteral("client certificate"));
+    QWidget* KeyRow = NewFileRow(FFiles[fKey], QStringLiteral("client key"));
+    Show(Details);
+    // The remembered servers' rows; a server chosen there fills the fields.
+    FChoice = Servers ? new TServerChoice(*this, *Servers) : nullptr;
 
     const struct {
-        const char* Label;
+        const char* Label; // null: the row has none
+
         const char* Name; // what a screen reader says
         QWidget* Field;
         QWidget* Row;     // what the form shows: the field, or the field with its button
         QLabel* Note;     // a note on the row below, or null
     } Rows[] = {
+        {"&Server:", "Server", FChoice ? FChoice->ServerBox() : nullptr, FChoice ? FChoice->ServerRow() : nullptr,
+         FChoice ? FChoice->ProblemNote() : nullptr},
         {"&Host:", "Host", FHost, FHost, Hint},
         {"P&ort:", "Port", FPort, FPort, nullptr},
         {"&User:", "User", FUser, FUser, nullptr},
         {"&Password:", "Password", FPassword, FPassword, nullptr},
+        {nullptr, "Keep the password in the keyring", FChoice ? FChoice->KeepBox() : nullptr,
+         FChoice ? FChoice->KeepBox() : nullptr, FChoice ? FChoice->KeyringNote() : nullptr},
         {"&Encryption:", "Encryption", FEncryption, FEncryption, FSocketNote},
         {"C&A certificate:", "CA certificate", FFiles[fCa].Edit, CaRow, nullptr},
         {"Client ce&rtificate:", "Client certificate", FFiles[fCert].Edit, CertRow, nullptr},
         {"Client &key:", "Client key", FFiles[fKey].Edit, KeyRow, nullptr},
+        {nullptr, "Remember this server", FChoice ? FChoice->RememberBox() : nullptr,
+         FChoice ? FChoice->RememberRow() : nullptr, nullptr},
     };
     for (const auto& Row : Rows) {
-        auto* Label = new QLabel(QString::fromLatin1(Row.Label), this);
-        Label->setBuddy(Row.Field);
+        if (!Row.Field)
+            continue;
         Row.Field->setAccessibleName(QString::fromLatin1(Row.Name));
-        Fields->addRow(Label, Row.Row);
+        if (!Row.Label) {
+            Fields->addRow(QString(), Row.Row);
+        } else {
+            auto* Label = new QLabel(QString::fromLatin1(Row.Label), this);
+            Label->setBuddy(Row.Field);
+            Fields->addRow(Label, Row.Row);
+        }
         if (Row.Note)
             Fields->setWidget(Fields->rowCount(), QFormLayout::FieldRole, Row.Note);
     }
@@ -126,13 +143,12 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     FPassword->setFocus();
 }
 
-QWidget* TLoginDialog::NewFileRow(TFileField& Field, const String& File, const QString& What)
+QWidget* TLoginDialog::NewFileRow(TFileField& Field, const QString& What)
 {
     auto* Row = new QWidget(this);
     auto* Line = new QHBoxLayout(Row);
     Line->setContentsMargins(0, 0, 0, 0);
-    Field.Shown = File;
-    Field.Edit = new QLineEdit(DisplayText(File), Row);
+    Field.Edit = new QLineEdit(Row);
     Field.Browse = new QToolButton(Row);
     Field.Browse->setText(QStringLiteral("Browse\u2026"));
     Field.Browse->setAccessibleName(QStringLiteral("Choose the ") + What + QStringLiteral(" file"));
@@ -160,6 +176,27 @@ void TLoginDialog::Browse(TFileField& Field, const QString& What)
         Field.Edit->setText(Chooser.selectedFiles().constFirst());
 }
 
+void TLoginDialog::Show(const TLoginDetails& Details)
+{
+    FShownHost = Details.Host;
+    FShownUser = Details.User;
+    FShownPassword = Details.Password;
+    FShownEncryption = Details.Encryption;
+    FShownSocket = Details.Socket;
+    FShownSshHost = Details.SshHost;
+    FShownSshKeyFile = Details.SshKeyFile;
+    FHost->setText(DisplayText(Details.Host));
+    FPort->setText(QString::number(Details.Port));
+    FUser->setText(DisplayText(Details.User));
+    FPassword->setText(DisplayText(Details.Password));
+    FEncryption->setCurrentIndex(FEncryption->findData(int(Details.Encryption)));
+    const String* Files[] = {&Details.CaFile, &Details.CertFile, &Details.KeyFile};
+    for (std::size_t I = 0; I < FFiles.size(); ++I) {
+        FFiles[I].Shown = *Files[I];
+        FFiles[I].Edit->setText(DisplayText(*Files[I]));
+    }
+}
+
 std::uint32_t TLoginDialog::Port() const
 {
     bool IsNumber = false;
@@ -178,6 +215,9 @@ void TLoginDialog::Store(TLoginDetails& Details) const
     Details.CaFile = FieldBytes(*FFiles[fCa].Edit, FFiles[fCa].Shown);
     Details.CertFile = FieldBytes(*FFiles[fCert].Edit, FFiles[fCert].Shown);
     Details.KeyFile = FieldBytes(*FFiles[fKey].Edit, FFiles[fKey].Shown);
+    Details.Socket = FShownSocket;
+    Details.SshHost = FShownSshHost;
+    Details.SshKeyFile = FShownSshKeyFile;
 }
 
 bool TLoginDialog::OverSocket() const
@@ -188,6 +228,8 @@ bool TLoginDialog::OverSocket() const
 // OK needs a port, and every file named where the files are used.
 void TLoginDialog::Update()
 {
+    if (!FOk)
+        return;
     const bool Encrypting = !OverSocket();
     FEncryption->setEnabled(Encrypting);
     FSocketNote->setVisible(!Encrypting);
@@ -203,12 +245,14 @@ void TLoginDialog::Update()
     FOk->setEnabled(Port() != 0 && FilesFound);
 }
 
-bool ShowLoginDialog(QWidget* Parent, TLoginDetails& Details)
+bool ShowLoginDialog(QWidget* Parent, TLoginDetails& Details, TServers* Servers)
 {
     // A dialog with a parent is centred on it when shown.
-    TLoginDialog Dialog(Details, Parent);
+    TLoginDialog Dialog(Details, Parent, Servers);
     if (Dialog.exec() != QDialog::Accepted)
         return false;
     Dialog.Store(Details);
+    if (Dialog.Choice())
+        Dialog.Choice()->Accepted(Details);
     return true;
 }

@@ -17,6 +17,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class TServerChoice;
+class TServers;
 
 // What the login dialog shows and gives back.
 struct TLoginDetails {
@@ -54,7 +56,12 @@ class TLoginDialog : public QDialog {
 public:
     enum TFile : std::uint8_t { fCa, fCert, fKey };
 
-    TLoginDialog(const TLoginDetails& Details, QWidget* Parent);
+    // With Servers, the dialog offers the remembered servers and remembers
+    // them (app/ServerChoice.h).
+    TLoginDialog(const TLoginDetails& Details, QWidget* Parent, TServers* Servers = nullptr);
+
+    // Fills every field from Details, the password too.
+    void Show(const TLoginDetails& Details);
 
     // The port typed, or 0 while it is not a number from 1 to 65535.
     std::uint32_t Port() const;
@@ -74,6 +81,8 @@ public:
     QPushButton* OkButton() const { return FOk; }
     QLabel* FailedLine() const { return FFailed; }
     QLabel* ReasonLine() const { return FReason; }
+    // The servers offered, or null for a dialog without them.
+    TServerChoice* Choice() const { return FChoice; }
 
 private:
     // A certificate file's field, its button that opens a file chooser and
@@ -85,7 +94,7 @@ private:
         QLabel* Missing = nullptr;
     };
 
-    QWidget* NewFileRow(TFileField& Field, const String& File, const QString& What);
+    QWidget* NewFileRow(TFileField& Field, const QString& What);
     void Browse(TFileField& Field, const QString& What);
     bool OverSocket() const;
     void Update();
@@ -94,6 +103,10 @@ private:
     String FShownUser;
     String FShownPassword;
     TMySQLEncryption FShownEncryption; // given back while no item is chosen
+    // Given back as they came while no row shows them.
+    String FShownSocket;
+    String FShownSshHost;
+    String FShownSshKeyFile;
     QLabel* FFailed;
     QLabel* FReason;
     QLineEdit* FHost;
@@ -103,9 +116,11 @@ private:
     QComboBox* FEncryption;
     QLabel* FSocketNote;
     std::array<TFileField, 3> FFiles;
-    QPushButton* FOk;
+    QPushButton* FOk = nullptr; // made last: the fields are filled before
+    TServerChoice* FChoice = nullptr;
 };
 
 // Shows the dialog modally, parented to and centred on Parent (the
-// window); on OK writes the fields into Details and returns true.
-bool ShowLoginDialog(QWidget* Parent, TLoginDetails& Details);
+// window), offering Servers where given; on OK writes the fields into
+// Details and returns true.
+bool ShowLoginDialog(QWidget* Parent, TLoginDetails& Details, TServers* Servers = nullptr);

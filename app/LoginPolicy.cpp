@@ -53,6 +53,8 @@ void TLoginPolicy::Ended(TListingRequest& Request, TWindowRequests::TFinished& D
         if (Result.LoggedIn) {
             FLoggedIn = true;
             FLastAttemptFailed = false;
+            if (LoggedIn)
+                LoggedIn();
         }
         Done(Result);
         return;

@@ -32,6 +32,8 @@ public:
     // What the next login dialog shows: the connection's settings, an empty
     // password, and whether and why the last attempt failed.
     TLoginDetails NextLoginDetails() const;
+    // Runs on the GUI thread whenever a request has logged in.
+    std::function<void()> LoggedIn;
     // True while requests wait for the login dialog.
     bool Waiting() const { return !FWaiting.empty(); }
     // Changes what the login dialog shows as it opens, until it is answered

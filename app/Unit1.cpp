@@ -124,6 +124,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
         *Widget(), *MySQLConnection1,
         std::vector<QWidget*>{Button1->Widget(), Button2->Widget(), Button3->Widget(), Button4->Widget()});
     FLogin = std::make_unique<TLoginPolicy>(*MySQLConnection1, *FRequests, LoginPrompt);
+    FLogin->LoggedIn = [this] { FServers->LoggedIn(); };
 }
 
 void TForm1::AddCopyActionsToViews()

@@ -4,6 +4,7 @@
 
 #include "app/LoginDialog.h"
 #include "app/LoginPolicy.h"
+#include "app/ServerChoice.h"
 #include "app/TreeFill.h"
 #include "app/WindowRequests.h"
 #include "connection/MySQLConnection.h"
@@ -45,8 +46,11 @@ public:
 
     // Asked for host, port, user and password before each attempt to
     // connect; false skips the attempt. Shows the login dialog over this
-    // window unless replaced (tests need no dialog).
-    TLoginPrompt LoginPrompt = [this](TLoginDetails& Details) { return ShowLoginDialog(Widget(), Details); };
+    // window, with the remembered servers, unless replaced (tests need no
+    // dialog).
+    TLoginPrompt LoginPrompt = [this](TLoginDetails& Details) {
+        return ShowLoginDialog(Widget(), Details, FServers.get());
+    };
     // What the next login prompt is given: the connection's settings, an
     // empty password, and whether and why the last attempt failed.
     TLoginDetails NextLoginDetails() const { return FLogin->NextLoginDetails(); }
@@ -55,6 +59,9 @@ public:
     // after the login the databases are listed, and then Database, when it
     // is among them, is selected and its tables are listed.
     void StartWith(std::function<void(TLoginDetails&)> Prefill, bool AskNow, String Database);
+
+    // The servers the login dialog offers and remembers, and the keyring.
+    TServers& Servers() { return *FServers; }
 
     std::int32_t ItemCount() const { return FTree.ItemCount(); }
 
@@ -78,6 +85,8 @@ private:
     // Counts the trees that Build Tree has made, so that a request for a node
     // of an earlier tree finds its node gone.
     unsigned FTreeGeneration = 0;
+    // Nothing is read or asked until the first login dialog.
+    std::unique_ptr<TServers> FServers = std::make_unique<TServers>();
     std::unique_ptr<TWindowRequests> FRequests;
     // When to ask for a login; sends the requests through FRequests.
     std::unique_ptr<TLoginPolicy> FLogin;

@@ -14,6 +14,9 @@ readonly PACKAGES=(
     clang libclang-rt-14-dev valgrind python3
     dpkg-dev lintian desktop-file-utils appstream file man-db
     openssl
+    # the keyring: qtkeychain (it loads libsecret), and for its tests a private session bus
+    # with gnome-keyring's Secret Service on it
+    qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0 gnome-keyring dbus-daemon
 )
 
 installed() {

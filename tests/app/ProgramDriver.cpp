@@ -11,6 +11,7 @@
 // from the process, "library unloaded" is appended to the fixture's log
 // file. The fixture's own "unload" line cannot tell that: its destructor runs
 // at process exit too.
+#include "app/ServerChoice.h"
 #include "app/Unit1.h"
 #include "mysql/LibraryLoader.h"
 #include "mysql/mysql.h"
@@ -18,6 +19,9 @@
 #include "tests/fixture/FixtureClient.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
@@ -70,13 +74,40 @@ void FreeAndNote(HMODULE Module)
 
 const TLibraryLoader NotingLoader{&LoadLibrary, &GetProcAddress, &FreeAndNote, &FileExists};
 
+// What the keyring rows show, once the keyring has answered; false while
+// it has not.
+bool UseKeyring(TServerChoice& Choice)
+{
+    const bool Remember = std::getenv("DRIVER_REMEMBER");
+    if (Remember && !Choice.RememberBox()->isChecked()) {
+        Choice.RememberBox()->setChecked(true); // which asks the keyring
+        return false;
+    }
+    if (!Choice.KeyringAnswered())
+        return false;
+    if (Remember && Choice.KeepBox()->isEnabled())
+        Choice.KeepBox()->setChecked(true);
+    Report(std::string("keyring: ") + (Choice.KeepBox()->isEnabled() ? "usable" : "disabled") +
+           (Choice.KeyringNote()->isVisibleTo(Choice.KeepBox()->parentWidget()) ? ", a reason shown" : ""));
+    return true;
+}
+
 // Types the password where the open dialog has its focus, then Enter.
 void AnswerLoginDialog()
 {
     QWidget* Dialog = QApplication::activeModalWidget();
     if (!Dialog)
         return;
+    auto* Login = dynamic_cast<TLoginDialog*>(Dialog);
+    const bool KeyringAsked = std::getenv("DRIVER_REMEMBER") || std::getenv("DRIVER_ENTER_ONLY");
+    if (KeyringAsked && Login && Login->Choice() && !UseKeyring(*Login->Choice()))
+        return; // again on the next tick
     ++DialogsAnswered;
+    if (std::getenv("DRIVER_ENTER_ONLY") && Login) {
+        Report(std::string("password filled: ") + (Login->PasswordEdit()->text().isEmpty() ? "no" : "yes"));
+        QTest::keyClick(Login->PasswordEdit(), Qt::Key_Return);
+        return;
+    }
     QWidget* Field = Dialog->focusWidget() ? Dialog->focusWidget() : Dialog;
     QTest::keyClicks(Field, kPassword);
     QTest::keyClick(Field, Qt::Key_Return);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,9 +59,12 @@ bool Save(QWidget& Widget, const char* File)
     return false;
 }
 
+// With its server rows, as with nothing remembered (not the user's own).
 bool DrawLoginDialog(TForm1& W, const char* File)
 {
-    TLoginDialog Dialog(W.NextLoginDetails(), W.Widget());
+    const QTemporaryDir Config;
+    TServers Servers(Config.filePath(QStringLiteral("servers.ini")));
+    TLoginDialog Dialog(W.NextLoginDetails(), W.Widget(), &Servers);
     Dialog.show();
     Dialog.activateWindow();
     return Save(Dialog, File);

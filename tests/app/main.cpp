@@ -1,12 +1,18 @@
 // Runs the window's tests in one Qt application, offscreen unless another
-// platform is asked for (listing the tests at build time has no display).
+// platform is asked for (listing the tests at build time has no display),
+// with a configuration folder of their own.
 #include "platform/controls/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // The remembered servers of a test run are its own, never the user's.
+    const QTemporaryDir Config;
+    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application->Initialize();

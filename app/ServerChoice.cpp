@@ -1,0 +1,276 @@
+#include "app/ServerChoice.h"
+
+#include "platform/controls/DisplayText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+String Bytes(const QString& Text)
+{
+    const QByteArray Utf8 = Text.toUtf8();
+    return String(Utf8.constData(), static_cast<std::size_t>(Utf8.size()));
+}
+
+QLabel* NewLine(QWidget* Parent)
+{
+    auto* Line = new QLabel(Parent);
+    Line->setTextFormat(Qt::PlainText);
+    Line->setWordWrap(true);
+    return Line;
+}
+
+} // namespace
+
+TServers::TServers(QString File) : FStore(std::move(File))
+{
+}
+
+void TServers::Load()
+{
+    if (std::exchange(FLoaded, true))
+        return;
+    FStore.Load();
+}
+
+TServerStore& TServers::Store()
+{
+    Load();
+    return FStore;
+}
+
+std::vector<TServerOffer> TServers::Offers()
+{
+    Load();
+    std::vector<TServerOffer> Offers;
+    for (const TRememberedServer& Server : FStore.Servers())
+        Offers.push_back({Server.Name, Server.Details, true});
+    Offers.insert(Offers.end(), FOthers.begin(), FOthers.end());
+    return Offers;
+}
+
+void TServers::AddOffer(const String& Label, const TLoginDetails& Details)
+{
+    FOthers.push_back({Label, Details, false});
+}
+
+const TRememberedServer* TServers::Find(const String& Name)
+{
+    return Store().Find(Name);
+}
+
+void TServers::Choose(const String& Name)
+{
+    FChosen = Name;
+    FFill = !Name.empty();
+}
+
+String TServers::Chosen()
+{
+    if (!FChosen)
+        Choose(Store().LastUsed());
+    return *FChosen;
+}
+
+bool TServers::FillFromChosen()
+{
+    Chosen();
+    return FFill;
+}
+
+void TServers::Accepted(const String& Name, bool Remembered)
+{
+    FChosen = Name;
+    FFill = false;
+    FLoginTo = Remembered ? Name : String();
+}
+
+void TServers::LoggedIn()
+{
+    if (!FLoginTo.empty())
+        Store().LoggedIn(FLoginTo);
+}
+
+TServerChoice::TServerChoice(TLoginDialog& Dialog, TServers& Servers)
+    : QObject(&Dialog), FDialog(Dialog), FServers(Servers), FOffers(Servers.Offers())
+{
+    FServerRow = new QWidget(&Dialog);
+    auto* Line = new QHBoxLayout(FServerRow);
+    Line->setContentsMargins(0, 0, 0, 0);
+    FBox = new QComboBox(FServerRow);
+    FBox->addItem(QStringLiteral("New server"), -1);
+    for (std::size_t I = 0; I < FOffers.size(); ++I)
+        FBox->addItem(DisplayText(FOffers[I].Name), static_cast<int>(I));
+    FForget = new QPushButton(QStringLiteral("&Forget"), FServerRow);
+    FForget->setAccessibleName(QStringLiteral("Forget this server"));
+    Line->addWidget(FBox, 1);
+    Line->addWidget(FForget);
+    FProblem = NewLine(&Dialog);
+
+    FKeep = new QCheckBox(QStringLiteral("&Keep the password in the keyring"), &Dialog);
+    FKeyringNote = NewLine(&Dialog);
+
+    FRememberRow = new QWidget(&Dialog);
+    auto* RememberLine = new QHBoxLayout(FRememberRow);
+    RememberLine->setContentsMargins(0, 0, 0, 0);
+    FRemember = new QCheckBox(QStringLiteral("Re&member this server as"), FRememberRow);
+    FName = new QLineEdit(FRememberRow);
+    FName->setAccessibleName(QStringLiteral("Name of the server"));
+    RememberLine->addWidget(FRemember);
+    RememberLine->addWidget(FName, 1);
+
+    ShowProblem(Servers.Store().Problem());
+    const String Chosen = Servers.Chosen();
+    const auto At = std::find_if(FOffers.begin(), FOffers.end(),
+                                 [&Chosen](const TServerOffer& Offer) { return Offer.Name == Chosen; });
+    FBox->setCurrentIndex(At == FOffers.end() ? 0 : 1 + static_cast<int>(At - FOffers.begin()));
+    OfferChosen(At != FOffers.end() && Servers.FillFromChosen());
+
+    connect(FBox, &QComboBox::currentIndexChanged, this, [this] { OfferChosen(true); });
+    connect(FForget, &QPushButton::clicked, this, [this] { Forget(); });
+    connect(FRemember, &QCheckBox::toggled, this, [this] { RememberToggled(); });
+    connect(FName, &QLineEdit::textEdited, this, [this] { FNameEdited = true; });
+    for (QLineEdit* Field : {Dialog.HostEdit(), Dialog.PortEdit(), Dialog.UserEdit()})
+        connect(Field, &QLineEdit::textChanged, this, [this] { SuggestName(); });
+}
+
+const TServerOffer* TServerChoice::Offered() const
+{
+    const int Index = FBox->currentData().toInt();
+    return Index >= 0 && Index < static_cast<int>(FOffers.size()) ? &FOffers[static_cast<std::size_t>(Index)] : nullptr;
+}
+
+// The offer shown in the box is chosen: with Fill its details go into the
+// fields; a remembered server's name goes into the name, and the keyring is
+// asked for its password.
+void TServerChoice::OfferChosen(bool Fill)
+{
+    const TServerOffer* Offer = Offered();
+    if (Offer && Fill)
+        FDialog.Show(Offer->Details);
+    FNameEdited = false;
+    FName->setText(Offer && Offer->Remembered ? DisplayText(Offer->Name) : QString());
+    SuggestName();
+    FKept = false;
+    FKeep->setChecked(false);
+    FAnswered = ++FAsked; // an answer for the server shown before goes nowhere
+    if (Offer && Offer->Remembered)
+        AskKeyring(Offer->Name);
+    else if (FRemember->isChecked())
+        AskKeyring({});
+    Update();
+}
+
+// Unless the person typed a name, a new server is named user@host:port.
+void TServerChoice::SuggestName()
+{
+    const TServerOffer* Offer = Offered();
+    if (FNameEdited || (Offer && Offer->Remembered))
+        return;
+    TLoginDetails Shown;
+    FDialog.Store(Shown);
+    FName->setText(DisplayText(TServerStore::DefaultName(Shown)));
+}
+
+// Asks for the password kept for Server; any read also tells whether a
+// keyring answers, which is all that is asked for a server still to be
+// remembered (no name). Nothing is asked until a box can use the answer.
+void TServerChoice::AskKeyring(const String& Server)
+{
+    const unsigned Asked = ++FAsked;
+    Update();
+    FServers.Keyring().Read(Server, this, [this, Asked](const TKeyringAnswer& Answer) {
+        if (Asked != FAsked)
+            return;
+        FAnswered = Asked;
+        KeyringAnswered(Answer);
+    });
+}
+
+// A password found fills an empty password field; one the person has typed
+// stays.
+void TServerChoice::KeyringAnswered(const TKeyringAnswer& Answer)
+{
+    FKeyringKnown = true;
+    FKeyringUsable = Answer.Available;
+    FKeyringReason = Answer.Reason;
+    FKept = Answer.Found;
+    FKeep->setChecked(Answer.Found);
+    if (Answer.Found && FDialog.PasswordEdit()->text().isEmpty())
+        FDialog.PasswordEdit()->setText(DisplayText(Answer.Password));
+    Update();
+}
+
+void TServerChoice::RememberToggled()
+{
+    const TServerOffer* Offer = Offered();
+    if (FRemember->isChecked() && !FKeyringKnown && KeyringAnswered() && !(Offer && Offer->Remembered))
+        AskKeyring({});
+    Update();
+}
+
+void TServerChoice::Update()
+{
+    const TServerOffer* Offer = Offered();
+    const bool Remembered = Offer && Offer->Remembered;
+    FForget->setEnabled(Remembered);
+    FKeep->setEnabled(FKeyringKnown && FKeyringUsable && (Remembered || FRemember->isChecked()));
+    const QString Note = !KeyringAnswered() ? QStringLiteral("Asking the keyring\u2026") : FKeyringReason;
+    FKeyringNote->setText(Note);
+    FKeyringNote->setVisible(!Note.isEmpty());
+    FKeep->setAccessibleDescription(Note);
+}
+
+void TServerChoice::ShowProblem(const QString& Problem)
+{
+    FProblem->setText(Problem);
+    FProblem->setVisible(!Problem.isEmpty());
+}
+
+// Removes the server shown from the file and its password from the
+// keyring; the fields stay as they are, now for a new server.
+void TServerChoice::Forget()
+{
+    const TServerOffer* Offer = Offered();
+    if (!Offer || !Offer->Remembered)
+        return;
+    const String Name = Offer->Name;
+    if (!FServers.Store().Forget(Name))
+        return ShowProblem(FServers.Store().Problem());
+    FServers.Keyring().Remove(Name);
+    ShowProblem({});
+    const int Index = FBox->currentIndex();
+    FBox->setCurrentIndex(0); // New server, without filling the fields
+    FBox->removeItem(Index);
+    FOffers.erase(FOffers.begin() + (Index - 1));
+    for (int Item = 1; Item < FBox->count(); ++Item)
+        FBox->setItemData(Item, Item - 1);
+}
+
+void TServerChoice::Accepted(const TLoginDetails& Details)
+{
+    const TServerOffer* Offer = Offered();
+    String Server = Offer && Offer->Remembered ? Offer->Name : String();
+    if (FRemember->isChecked()) {
+        String Name = Bytes(FName->text().trimmed());
+        if (Name.empty())
+            Name = TServerStore::DefaultName(Details);
+        if (FServers.Store().Remember(Name, Details))
+            Server = std::move(Name);
+    }
+    FServers.Accepted(Server, !Server.empty());
+    if (Server.empty() || !FKeep->isEnabled())
+        return;
+    const bool KeptForIt = FKept && Offer && Offer->Name == Server;
+    if (FKeep->isChecked() && !Details.Password.empty())
+        FServers.Keyring().Store(Server, Details.Password);
+    else if (KeptForIt)
+        FServers.Keyring().Remove(Server);
+}
