@@ -2,6 +2,8 @@
 // platform is asked for (listing the tests at build time has no display).
 #include "platform/controls/Application.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -9,6 +11,10 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the window remembers goes to a folder of this process's own,
+    // never to the person's configuration.
+    const QTemporaryDir Config;
+    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
     Application->Initialize();
     const int Result = RUN_ALL_TESTS();
     Application->Terminate();
