@@ -29,6 +29,8 @@ public:
     // Runs when a key's link is followed (Enter or a double click).
     std::function<void(const String& Database, const String& Table)> Reveal;
 
+    // The definition as the server sent it; what Copy copies.
+    const String& Definition() const { return FDefinition; }
     QPlainTextEdit* Text() const { return FText; }
     QLabel* Status() const { return FStatus; }
     QLineEdit* FindField() const { return FFind; }

@@ -53,6 +53,8 @@ public:
     String NodeHint(const TTreeNode& Node) const;
     TTableKind ListKind(int Index) const;
     TTableKind NodeKind(const TTreeNode& Node) const;
+    // The details of an item of the tables list; null where none are known.
+    const TTableStatus* ListStatus(int Index) const;
 
     // Foreign keys known of a table (from its definition window, or asked
     // for with its columns while details are on), and the column that a
@@ -70,7 +72,6 @@ public:
     static QString SettingsFile();
 
 private:
-    const TTableStatus* ListStatus(int Index) const;
     const TTableStatus* NodeStatus(const TTreeNode& Node, const TTableStatusList** List) const;
     QVariant DataOf(const TTableStatus* Status, int Role) const;
     void AskForList();

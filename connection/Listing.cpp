@@ -59,6 +59,15 @@ bool NamedAs(const char* Name, std::string_view Wanted)
     return false;
 }
 
+// "A|B" as "A or B".
+String Alternatives(std::string_view Wanted)
+{
+    String Words;
+    for (const char C : Wanted)
+        Words += C == '|' ? String(" or ") : String(1, C);
+    return Words;
+}
+
 // The position of each wanted column in a result of Width columns; the
 // first one missing, if any, in Missing.
 std::vector<unsigned> ColumnsNamed(clientlib::MYSQL_RES* Result, unsigned Width,
@@ -140,7 +149,7 @@ void TSession::Select(const String& Statement, const std::vector<const char*>& W
     const char* Missing = nullptr;
     const std::vector<unsigned> At = ColumnsNamed(Result, Width, Wanted, Missing);
     if (Missing)
-        return Fail({0, String("The server's answer has no column ") + Missing + "."});
+        return Fail({0, "The server's answer has no column " + Alternatives(Missing) + "."});
     std::vector<std::optional<std::string_view>> Fields(At.size());
     while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
         const unsigned long* Lengths = mysql_fetch_lengths ? mysql_fetch_lengths(Result) : nullptr;
