@@ -96,14 +96,14 @@ QString TTableDetails::SettingsFile()
            QStringLiteral("/catalogue-browser/view.ini");
 }
 
-void TTableDetails::SetOn(bool On)
+void TTableDetails::SetOn(bool On, bool Remember)
 {
     if (On == FOn)
         return;
     FOn = On;
     FToggle->setChecked(On);
-    QSettings Settings(SettingsFile(), QSettings::IniFormat);
-    Settings.setValue(kSettingKey, On);
+    if (Remember)
+        QSettings(SettingsFile(), QSettings::IniFormat).setValue(kSettingKey, On);
     FListStatus = {};
     FTreeStatus.clear();
     ++FListGeneration;
@@ -253,6 +253,14 @@ TTableKind TTableDetails::NodeKind(const TTreeNode& Node) const
 {
     const TTableStatus* Status = NodeStatus(Node, nullptr);
     return Status ? Status->Kind : TTableKind::Unknown;
+}
+
+std::size_t TTableDetails::KeptBytes() const
+{
+    std::size_t Bytes = FListStatus.KeptBytes();
+    for (const auto& [Node, List] : FTreeStatus)
+        Bytes += List.KeptBytes();
+    return Bytes;
 }
 
 QIcon TTableDetails::IconOf(TTableKind Kind) const

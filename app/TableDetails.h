@@ -33,8 +33,9 @@ public:
     ~TTableDetails() override;
 
     bool On() const { return FOn; }
-    // Remembers the choice; turned on, asks for the details of what is shown.
-    void SetOn(bool On);
+    // Remembers the choice (unless not Remember); turned on, asks for the
+    // details of what is shown.
+    void SetOn(bool On, bool Remember = true);
     // The checkable "Table details", in the views' context menus.
     QAction& Toggle() const { return *FToggle; }
 
@@ -64,6 +65,9 @@ public:
     // The columns of Database.Table are shown: with details on, the keys it
     // holds are asked for, unless known; Known runs once they are.
     void ColumnsListed(const String& Database, const String& Table, std::function<void()> Known);
+
+    // The bytes kept for the details of the tables shown, for the benchmarks.
+    std::size_t KeptBytes() const;
 
     // The icon of a kind: a shape of its own for each.
     QIcon IconOf(TTableKind Kind) const;
