@@ -103,14 +103,12 @@ void TSession::List(const String& Statement, unsigned Column, TStrings* List, co
     using namespace clientlib;
     if (!mysql_query || !mysql_store_result)
         return Fail({0, "The client library has no mysql_query or mysql_store_result, which listing needs."});
-    if (mysql_query(FClientHandle, Statement.c_str()) != 0)
-        return FailWithLibraryReason("The server refused the statement.");
     // A stored result is complete or null: a server that stops or garbles
     // its answer gives no result, so the list gets every name or none.
-    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(mysql_store_result(FClientHandle));
+    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(StoredResult(Statement));
     MYSQL_RES* Result = Stored.get();
     if (!Result)
-        return FailWithLibraryReason("The server sent no result.");
+        return;
     // Whatever a server sends, a row is never read past its last column.
     const unsigned Width = ResultWidth(FClientHandle, Result);
     const bool ReadDetails = Details && Width >= Details->Width;
@@ -139,12 +137,10 @@ void TSession::Select(const String& Statement, const std::vector<const char*>& W
     if (!mysql_query || !mysql_store_result || !mysql_fetch_row || !mysql_fetch_field_direct)
         return Fail({0, "The client library lacks mysql_query, mysql_store_result, mysql_fetch_row or "
                         "mysql_fetch_field_direct, which reading the catalogue needs."});
-    if (mysql_query(FClientHandle, Statement.c_str()) != 0)
-        return FailWithLibraryReason("The server refused the statement.");
-    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(mysql_store_result(FClientHandle));
+    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(StoredResult(Statement));
     MYSQL_RES* Result = Stored.get();
     if (!Result)
-        return FailWithLibraryReason("The server sent no result.");
+        return;
     const unsigned Width = ResultWidth(FClientHandle, Result);
     const char* Missing = nullptr;
     const std::vector<unsigned> At = ColumnsNamed(Result, Width, Wanted, Missing);
@@ -161,6 +157,19 @@ void TSession::Select(const String& Statement, const std::vector<const char*>& W
         }
         Read(Fields.data());
     }
+}
+
+clientlib::MYSQL_RES* TSession::StoredResult(const String& Statement)
+{
+    using namespace clientlib;
+    if (mysql_query(FClientHandle, Statement.c_str()) != 0) {
+        FailWithLibraryReason("The server refused the statement.");
+        return nullptr;
+    }
+    MYSQL_RES* Result = mysql_store_result(FClientHandle);
+    if (!Result)
+        FailWithLibraryReason("The server sent no result.");
+    return Result;
 }
 
 void TSession::Fail(TFailure Failure)

@@ -67,6 +67,9 @@ private:
     using TFieldsReader = std::function<void(const std::optional<std::string_view>* Fields)>;
     void Select(const String& Statement, const std::vector<const char*>& Wanted, const TFieldsReader& Read);
     void ListMore(const TListingRequest& Request, TListingResult& Result);
+    // Sends Statement and stores its whole result, which the caller frees;
+    // null, with the failure kept, when either fails.
+    clientlib::MYSQL_RES* StoredResult(const String& Statement);
     // Each keeps the failure in FListError.
     void Fail(TFailure Failure);
     void FailWithLibraryReason(const String& Otherwise);
