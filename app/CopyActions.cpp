@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 QAction* CopyAction(QAbstractItemView& View, const QString& Text, TNameSource Source)
@@ -19,6 +22,19 @@ QAction* CopyAction(QAbstractItemView& View, const QString& Text, TNameSource So
     });
     View.addAction(Action);
     return Action;
+}
+
+// The other actions added to the view, after a separator.
+void AddViewsOtherActions(QMenu& Menu, const QAbstractItemView& View, std::initializer_list<const QAction*> Shown)
+{
+    bool First = true;
+    for (QAction* Action : View.actions()) {
+        if (std::find(Shown.begin(), Shown.end(), Action) != Shown.end())
+            continue;
+        if (std::exchange(First, false))
+            Menu.addSeparator();
+        Menu.addAction(Action);
+    }
 }
 
 } // namespace
@@ -40,6 +56,7 @@ void AddCopyActions(QAbstractItemView& View, TNameSource Name, TNameSource Ident
                          QMenu Menu;
                          Menu.addAction(CopyName);
                          Menu.addAction(CopyIdentifier);
+                         AddViewsOtherActions(Menu, View, {CopyName, CopyIdentifier});
                          Menu.exec(View.viewport()->mapToGlobal(At));
                          // The shortcut stays live whatever the menu showed.
                          CopyName->setEnabled(true);

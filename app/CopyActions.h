@@ -13,5 +13,6 @@ class QAbstractItemView;
 // there is none to copy.
 using TNameSource = std::function<std::optional<String>()>;
 
-// Adds both actions to View. What is copied is decoded as it is drawn.
+// Adds both actions to View. What is copied is decoded as it is drawn. The
+// context menu shows them first, then every other action of View's.
 void AddCopyActions(QAbstractItemView& View, TNameSource Name, TNameSource Identifier);

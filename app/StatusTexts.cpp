@@ -22,9 +22,12 @@ QString Subject(const TListingRequest& Request)
     case TListingKind::Databases:
         return {};
     case TListingKind::Tables:
+    case TListingKind::TableStatus:
         return Name(Request.Database);
     case TListingKind::Columns:
     case TListingKind::Indexes:
+    case TListingKind::Definition:
+    case TListingKind::ForeignKeys:
         return Name(Request.Database) + '.' + Name(Request.Table);
     }
     return {};
@@ -47,6 +50,12 @@ TKindWords WordsOf(TListingKind Kind)
         return {"column", "columns", "in"};
     case TListingKind::Indexes:
         return {"index entry", "index entries", "in"};
+    case TListingKind::TableStatus:
+        return {"table's details", "tables' details", "in"};
+    case TListingKind::Definition:
+        return {"definition", "definitions", "of"};
+    case TListingKind::ForeignKeys:
+        return {"foreign key", "foreign keys", "of"};
     }
     return {"name", "names", "in"};
 }
@@ -78,10 +87,25 @@ QString ReasonText(const TFailure& Failure)
     return DisplayCut(Failure.Reason, kReasonLength);
 }
 
+// What a request that succeeded found.
+std::size_t CountOf(TListingKind Kind, const TListingResult& Result)
+{
+    switch (Kind) {
+    case TListingKind::TableStatus:
+        return Result.Status.Count();
+    case TListingKind::Definition:
+        return Result.Definition.empty() ? 0 : 1;
+    case TListingKind::ForeignKeys:
+        return Result.Keys.size();
+    default:
+        return Result.Names.size();
+    }
+}
+
 QString ListedText(const TListingRequest& Request, const TListingResult& Result)
 {
     const TKindWords Words = WordsOf(Request.Kind);
-    const std::size_t Count = Result.Names.size();
+    const std::size_t Count = CountOf(Request.Kind, Result);
     const QString Counted = Count == 0   ? "No " + QString(Words.Many)
                             : Count == 1 ? "1 " + QString(Words.One)
                                          : DisplayCount(static_cast<long long>(Count)) + ' ' + Words.Many;

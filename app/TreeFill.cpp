@@ -36,8 +36,11 @@ bool TTreeFill::FillSlice(const TSliceTime& Time)
         }
         Fill.Item->Loaded = true;
         TTreeNode& Node = *Fill.Node;
+        TDBTreeItem& Item = *Fill.Item;
         FFills.pop_front();
         Node.SetLoading(false);
+        if (Filled)
+            Filled(Node, Item);
         if (Time.Up())
             return FFills.empty();
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     void RestartNumbering() { FItemCount = 0; }
     // The hint of a column or index node; empty for any other.
     String Hint(const TTreeNode& Node) const;
+    // Runs once a node filled through Fill has all its children.
+    std::function<void(TTreeNode& Node, TDBTreeItem& Item)> Filled;
 
 private:
     struct TQueued {

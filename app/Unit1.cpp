@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/CopyActions.h"
+#include "app/DetailsDelegate.h"
 #include "connection/NameDetails.h"
 #include "platform/controls/TreeItemView.h"
 
@@ -115,9 +116,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     ListBox2->Widget()->setAccessibleName(QStringLiteral("Tables"));
     ListBox3->Widget()->setAccessibleName(QStringLiteral("Fields"));
     TreeView1->Widget()->setAccessibleName(QStringLiteral("Schema"));
-    ListBox3->SetItemHint([this](int Index) {
-        return Index >= 0 && std::size_t(Index) < FFieldHints.size() ? FFieldHints[std::size_t(Index)] : String();
-    });
+    ListBox3->SetItemHint([this](int Index) { return FieldHint(Index); });
     TreeView1->SetNodeHint([this](const TTreeNode& Node) { return NodeHint(Node); });
     AddCopyActionsToViews();
     FRequests = std::make_unique<TWindowRequests>(
@@ -125,6 +124,71 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
         std::vector<QWidget*>{Button1->Widget(), Button2->Widget(), Button3->Widget(), Button4->Widget()});
     FLogin = std::make_unique<TLoginPolicy>(*MySQLConnection1, *FRequests, LoginPrompt);
     FLogin->LoggedIn = [this] { FServers->LoggedIn(); };
+    AddDetailsToViews();
+}
+
+void TForm1::AddDetailsToViews()
+{
+    const TTableDetails::TSend Send = [this](TListingRequest Request, TWindowRequests::TFinished Done) {
+        FLogin->Request(std::move(Request), std::move(Done));
+    };
+    FDetails = std::make_unique<TTableDetails>(*ListBox2, *TreeView1, Send);
+    FReveal = std::make_unique<TTreeReveal>(*TreeView1, [this](const QString& Words) {
+        FRequests->Status().ShowFinished(Words);
+    });
+    FDefinitions = std::make_unique<TDefinitionActions>(*Widget(), *FDetails, *FReveal, Send);
+    ListBox2->SetItemData([this](int Index, int Role) { return FDetails->ListData(Index, Role); });
+    ListBox2->SetItemHint([this](int Index) { return FDetails->ListHint(Index); });
+    TreeView1->SetNodeData([this](const TTreeNode& Node, int Role) { return FDetails->NodeData(Node, Role); });
+    TDetailsDelegate::Install(*ListBox2->View());
+    TDetailsDelegate::Install(*TreeView1->View());
+    FDefinitions->AddTo(*ListBox2->View(), [this] { return SelectedListTable(); });
+    FDefinitions->AddTo(*TreeView1->View(), [this] { return SelectedTreeTable(); });
+    FTree.Filled = [this](TTreeNode& Node, TDBTreeItem& Item) { Filled(Node, Item); };
+}
+
+std::optional<TTableTarget> TForm1::SelectedListTable() const
+{
+    String Table;
+    if (!SelectedText(*ListBox2, Table))
+        return std::nullopt;
+    return TTableTarget{FTablesDatabase, Table, FDetails->ListKind(ListBox2->ItemIndex()) == TTableKind::View};
+}
+
+std::optional<TTableTarget> TForm1::SelectedTreeTable() const
+{
+    const TTreeNode* Node = TreeView1->Selected();
+    const TDBTreeItem* Item = ItemOf(Node);
+    const TDBTreeItem* Database = Item && Item->Kind == ikTable ? ItemOf(Node->Parent()) : nullptr;
+    if (!Database)
+        return std::nullopt;
+    return TTableTarget{Database->Name, Item->Name, FDetails->NodeKind(*Node) == TTableKind::View};
+}
+
+// A database's tables are all in: their details may be asked for. A fields
+// group's columns are: the keys of their table may be.
+void TForm1::Filled(TTreeNode& Node, TDBTreeItem& Item)
+{
+    if (Item.Kind == ikDatabase)
+        return FDetails->TablesFilled(Node);
+    const TDBTreeItem* Table = Item.Kind == ikGroup && Item.Name == "fields" ? ItemOf(Node.Parent()) : nullptr;
+    const TDBTreeItem* Database = Table ? ItemOf(Node.Parent()->Parent()) : nullptr;
+    if (Database)
+        FDetails->ColumnsListed(Database->Name, Table->Name,
+                                [this, &Node, Generation = FTreeGeneration] {
+                                    if (Generation == FTreeGeneration)
+                                        TreeView1->NodesChanged(&Node);
+                                });
+}
+
+String TForm1::FieldHint(int Index) const
+{
+    if (Index < 0 || std::size_t(Index) >= FFieldHints.size())
+        return {};
+    const String References =
+        FDetails ? FDetails->References(FFieldsDatabase, FFieldsTable, ListBox3->Items().Get(Index)) : String();
+    return References.empty() ? FFieldHints[std::size_t(Index)]
+                              : FFieldHints[std::size_t(Index)] + ", references " + References;
 }
 
 void TForm1::AddCopyActionsToViews()
@@ -146,9 +210,19 @@ void TForm1::AddCopyActionsToViews()
         [Tree] { return NodeIdentifier(Tree->Selected()); });
 }
 
+// A table's hint is its details; a column's names the column it references.
 String TForm1::NodeHint(const TTreeNode& Node) const
 {
-    return FTree.Hint(Node);
+    const TDBTreeItem* Item = ItemOf(&Node);
+    if (!Item || !FDetails)
+        return FTree.Hint(Node);
+    if (Item->Kind == ikTable)
+        return FDetails->NodeHint(Node);
+    const TTreeNode* Group = Item->Kind == ikColumn ? Node.Parent() : nullptr;
+    const TDBTreeItem* Table = Group ? ItemOf(Group->Parent()) : nullptr;
+    const TDBTreeItem* Database = Table ? ItemOf(Group->Parent()->Parent()) : nullptr;
+    const String References = Database ? FDetails->References(Database->Name, Table->Name, Item->Name) : String();
+    return References.empty() ? FTree.Hint(Node) : FTree.Hint(Node) + ", references " + References;
 }
 
 TForm1::~TForm1()
@@ -162,8 +236,17 @@ TForm1::~TForm1()
     ClearTree();
     if (ListBox3)
         ListBox3->SetItemHint(nullptr);
-    if (TreeView1)
+    if (ListBox2) {
+        ListBox2->SetItemHint(nullptr);
+        ListBox2->SetItemData(nullptr);
+    }
+    if (TreeView1) {
         TreeView1->SetNodeHint(nullptr);
+        TreeView1->SetNodeData(nullptr);
+    }
+    FDefinitions.reset();
+    FReveal.reset();
+    FDetails.reset();
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/)
@@ -222,11 +305,16 @@ void TForm1::Button2Click(TObject* /*Sender*/)
     String Database;
     if (!SelectedText(*ListBox1, Database))
         return;
-    FLogin->Request(TListingRequest::Tables(Database), [this](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Tables(Database), [this, Database](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Cancelled)
             return;
         ListBox2->Clear();
+        FDetails->TablesCleared();
+        const bool Listed = Result.Outcome == TRequestOutcome::Listed;
         ListBox2->Items().AddStrings(std::move(Result.Names));
+        FTablesDatabase = Database;
+        if (Listed)
+            FDetails->TablesListed(Database); // once the names are in
     });
 }
 
@@ -237,12 +325,17 @@ void TForm1::Button3Click(TObject* /*Sender*/)
     String Database, Table;
     if (!SelectedText(*ListBox1, Database) || !SelectedText(*ListBox2, Table))
         return;
-    FLogin->Request(TListingRequest::Columns(Database, Table), [this](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Columns(Database, Table), [this, Database, Table](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Cancelled)
             return;
         ListBox3->Clear();
         FFieldHints = HintsOf(Result.Names, Result.Columns);
+        FFieldsDatabase = Database;
+        FFieldsTable = Table;
+        const bool Listed = Result.Outcome == TRequestOutcome::Listed;
         ListBox3->Items().AddStrings(std::move(Result.Names));
+        if (Listed)
+            FDetails->ColumnsListed(Database, Table, [this] { ListBox3->ItemsChanged(); });
     });
 }
 
@@ -328,5 +421,7 @@ void TForm1::ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind
 void TForm1::ClearTree()
 {
     ++FTreeGeneration;
+    if (FDetails)
+        FDetails->TreeCleared();
     FTree.Clear();
 }

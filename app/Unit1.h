@@ -2,6 +2,7 @@
 // connection.
 #pragma once
 
+#include "app/DefinitionActions.h"
 #include "app/LoginDialog.h"
 #include "app/LoginPolicy.h"
 #include "app/ServerChoice.h"
@@ -71,6 +72,11 @@ public:
     // its names are still going into the tree.
     bool Busy() const { return FRequests->Busy() || FLogin->Waiting() || FTree.Busy(); }
 
+    // "Table details", "Show definition" and showing a table in the tree.
+    TTableDetails& Details() { return *FDetails; }
+    TDefinitionActions& Definitions() { return *FDefinitions; }
+    TTreeReveal& Reveal() { return *FReveal; }
+
 private:
     // Appends every database to ListBox1; Listed runs once they are in.
     void ListDatabases(std::function<void()> Listed);
@@ -80,7 +86,12 @@ private:
                                                    TListingRequest& Request) const;
     void ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result);
     void AddCopyActionsToViews();
+    void AddDetailsToViews();
     String NodeHint(const TTreeNode& Node) const;
+    String FieldHint(int Index) const;
+    void Filled(TTreeNode& Node, TDBTreeItem& Item);
+    std::optional<TTableTarget> SelectedListTable() const;
+    std::optional<TTableTarget> SelectedTreeTable() const;
 
     // Counts the trees that Build Tree has made, so that a request for a node
     // of an earlier tree finds its node gone.
@@ -92,8 +103,14 @@ private:
     std::unique_ptr<TLoginPolicy> FLogin;
     // The tree's nodes and items, and the names still going in.
     TTreeFill FTree{TreeView1};
-    // The hint of each item of ListBox3, by index.
+    // The hint of each item of ListBox3, by index, and the table they are of.
     std::vector<String> FFieldHints;
+    String FFieldsDatabase, FFieldsTable;
+    // The database whose tables ListBox2 shows.
+    String FTablesDatabase;
+    std::unique_ptr<TTableDetails> FDetails;
+    std::unique_ptr<TTreeReveal> FReveal;
+    std::unique_ptr<TDefinitionActions> FDefinitions;
 };
 
 extern TForm1* Form1;

@@ -240,15 +240,73 @@ int ExpandTarget(TBenchContext& C)
     return C.Target->Count();
 }
 
+// --- "Table details" ---------------------------------------------------------------
+
+double BytesPerTable = 0;
+
+// The details' one statement and reading into what the window keeps, on
+// the request thread as the window has it done.
+int ListDetails(TBenchContext& C)
+{
+    int Count = 0;
+    C.Connection.Requests().Call([&Count](TSession& Session) {
+        TListingResult Result;
+        Session.List(TListingRequest::TableStatus(kTables), Result);
+        Count = static_cast<int>(Result.Status.Count());
+    });
+    return Count;
+}
+
+void SelectTablesWithDetails(TBenchContext& C)
+{
+    TForm1& Window = *C.DetailsWindow;
+    AwaitRequests(Window); // the details of the last run
+    if (Window.ListBox1->Items().Count() == 0) {
+        Window.Button1Click(Window.Button1);
+        AwaitRequests(Window);
+    }
+    SelectItem(*Window.ListBox1, kTables);
+    Window.ListBox2->Clear();
+    PaintNow(*Window.ListBox2->View());
+}
+
+// Until the names are shown; their details are asked for after them.
+int ClickListTablesNamesFirst(TBenchContext& C)
+{
+    TForm1& Window = *C.DetailsWindow;
+    Window.Button2Click(Window.Button2);
+    while (Window.ListBox2->Items().Count() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return Painted(*Window.ListBox2);
+}
+
+// Until the details are shown as well.
+int ClickListTablesWithDetails(TBenchContext& C)
+{
+    TForm1& Window = *C.DetailsWindow;
+    Window.Button2Click(Window.Button2);
+    AwaitRequests(Window);
+    const int Count = Painted(*Window.ListBox2);
+    BytesPerTable = Count > 0 ? static_cast<double>(Window.Details().KeptBytes()) / Count : 0;
+    return Count;
+}
+
 } // namespace
+
+double DetailsBytesPerTable()
+{
+    return BytesPerTable;
+}
 
 TBenchContext::TBenchContext(unsigned Port, const String& CaFile)
     : Raw(BENCH_CLIENT_LIBRARY, Port), EncryptedRaw(BENCH_CLIENT_LIBRARY, Port, CaFile),
-      Window(NewShownWindow(Port)), EncryptedWindow(NewShownWindow(Port))
+      Window(NewShownWindow(Port)), EncryptedWindow(NewShownWindow(Port)), DetailsWindow(NewShownWindow(Port))
 {
+    DetailsWindow->Details().SetOn(true, false);
     Connect(Connection, Port);
     Connect(*Window->MySQLConnection1, Port);
     Connect(*EncryptedWindow->MySQLConnection1, Port, CaFile);
+    Connect(*DetailsWindow->MySQLConnection1, Port);
 }
 
 const std::vector<TReference>& References()
@@ -261,6 +319,7 @@ const std::vector<TReference>& References()
         {"tables-1M", ShowTablesStatement(kMillion), 0, true, false},
         {"columns", ShowColumnsStatement(kShapes, "wide"), 0, false, false},
         {"indexes", ShowIndexStatement(kShapes, "indexed"), 2, false, false},
+        {"table details", TableStatusStatement(kTables), 0, false, false},
     };
     return List;
 }
@@ -286,6 +345,11 @@ const std::vector<TBenchCase>& Cases()
         {"expand fields", "columns", 0, 0, true, ReachFields, ExpandTarget},
         {"string list: indexes", "indexes", 1.1, 0, true, ClearNames, ListIndexes},
         {"expand index", "indexes", 0, 0, true, ReachIndex, ExpandTarget},
+        {"component: table details", "table details", 1.3, 0, false, ClearNames, ListDetails},
+        {"list tables, details on: names", "tables", 1.3, 0, false, SelectTablesWithDetails,
+         ClickListTablesNamesFirst},
+        {"list tables, details on: all", "table details", 0, 0, false, SelectTablesWithDetails,
+         ClickListTablesWithDetails},
     };
     return List;
 }

@@ -29,6 +29,7 @@ struct TBenchContext {
     TRawClient EncryptedRaw;
     std::unique_ptr<TForm1> Window;
     std::unique_ptr<TForm1> EncryptedWindow;
+    std::unique_ptr<TForm1> DetailsWindow; // with "Table details" on
     TMySQLConnection Connection{nullptr};
     TStringList Names;            // where the component's listings go
     TTreeNode* Target = nullptr;  // the node a tree case opens
@@ -52,6 +53,9 @@ const TReference& ReferenceOf(const TBenchCase& Case);
 // Each encrypted case with the unencrypted case whose ratio it should keep
 // (goal: within 10%).
 const std::vector<std::pair<const char*, const char*>>& EncryptedTwins();
+// The bytes a table that the window with "Table details" on kept for the
+// details of the last tables it listed; 0 before any.
+double DetailsBytesPerTable();
 // Whether Case can run on a catalogue with or without catalogue_million.
 bool Runs(const TBenchCase& Case, bool HasMillion);
 // The case named Name; throws std::runtime_error when there is none.

@@ -259,6 +259,19 @@ void ReportEncryption(const TWarmFigures& Warm, TGoalCount& Goals)
     Table.Print();
 }
 
+// What the window keeps of each table's details, from the warm runs.
+void ReportDetailsMemory(TGoalCount& Goals)
+{
+    const double Bytes = DetailsBytesPerTable();
+    if (Bytes <= 0)
+        return;
+    std::printf("\n\"Table details\": what the window keeps of a table's details (kind, rows, data, index, "
+                "engine and comment)\n\n");
+    TFiguresTable Table({"what", "figure", "goal", "result"});
+    Table.Add({"bytes a table", Fixed(Bytes, 1), "<= 24", Goals.Check(Bytes <= 24)});
+    Table.Print();
+}
+
 std::map<std::string, long> KeyValues(const std::string& Text)
 {
     std::map<std::string, long> Values;
@@ -446,6 +459,7 @@ int RunAll(const TOptions& Options)
             First[Case.Name] = RunFirst(Case, Server, Options.FirstRuns);
     TGoalCount Goals;
     ReportListings(Warm, First, Goals);
+    ReportDetailsMemory(Goals);
     ReportEncryption(Warm, Goals);
     ReportRequests(Server.Port(), Options.Large, Goals);
     ReportStartAndMemory(Server.Port(), Options.StartupRuns, HasMillion, Goals);

@@ -37,6 +37,56 @@ struct TResultFree {
     }
 };
 
+// The name of a result's column. Both library families' MYSQL_FIELD begin
+// with it, a char* (the one member the program reads).
+const char* ColumnName(clientlib::MYSQL_RES* Result, unsigned Index)
+{
+    clientlib::MYSQL_FIELD* Field = clientlib::mysql_fetch_field_direct(Result, Index);
+    return Field ? *reinterpret_cast<const char* const*>(Field) : nullptr;
+}
+
+// Whether Name is one of Wanted's names, "A|B" being either.
+bool NamedAs(const char* Name, std::string_view Wanted)
+{
+    if (!Name)
+        return false;
+    while (!Wanted.empty()) {
+        const std::size_t End = std::min(Wanted.find('|'), Wanted.size());
+        if (Wanted.substr(0, End) == Name)
+            return true;
+        Wanted.remove_prefix(std::min(End + 1, Wanted.size()));
+    }
+    return false;
+}
+
+// "A|B" as "A or B".
+String Alternatives(std::string_view Wanted)
+{
+    String Words;
+    for (const char C : Wanted)
+        Words += C == '|' ? String(" or ") : String(1, C);
+    return Words;
+}
+
+// The position of each wanted column in a result of Width columns; the
+// first one missing, if any, in Missing.
+std::vector<unsigned> ColumnsNamed(clientlib::MYSQL_RES* Result, unsigned Width,
+                                   const std::vector<const char*>& Wanted, const char*& Missing)
+{
+    std::vector<unsigned> At;
+    for (const char* Name : Wanted) {
+        unsigned I = 0;
+        while (I < Width && !NamedAs(ColumnName(Result, I), Name))
+            ++I;
+        if (I == Width) {
+            Missing = Name;
+            return {};
+        }
+        At.push_back(I);
+    }
+    return At;
+}
+
 // The fields of SHOW COLUMNS and SHOW INDEX that the details read.
 enum : unsigned { kColumnType = 1, kColumnNull, kColumnKey, kColumnDefault, kColumnExtra };
 enum : unsigned { kIndexNonUnique = 1, kIndexKeyName, kIndexSeq, kIndexColumnName };
@@ -53,14 +103,12 @@ void TSession::List(const String& Statement, unsigned Column, TStrings* List, co
     using namespace clientlib;
     if (!mysql_query || !mysql_store_result)
         return Fail({0, "The client library has no mysql_query or mysql_store_result, which listing needs."});
-    if (mysql_query(FClientHandle, Statement.c_str()) != 0)
-        return FailWithLibraryReason("The server refused the statement.");
     // A stored result is complete or null: a server that stops or garbles
     // its answer gives no result, so the list gets every name or none.
-    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(mysql_store_result(FClientHandle));
+    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(StoredResult(Statement));
     MYSQL_RES* Result = Stored.get();
     if (!Result)
-        return FailWithLibraryReason("The server sent no result.");
+        return;
     // Whatever a server sends, a row is never read past its last column.
     const unsigned Width = ResultWidth(FClientHandle, Result);
     const bool ReadDetails = Details && Width >= Details->Width;
@@ -78,6 +126,50 @@ void TSession::List(const String& Statement, unsigned Column, TStrings* List, co
         Fail({0, "The server's answer has " + std::to_string(Width) + " column" + (Width == 1 ? "" : "s") +
                      "; the names are in column " + std::to_string(Column + 1) + "."});
     }
+}
+
+void TSession::Select(const String& Statement, const std::vector<const char*>& Wanted, const TFieldsReader& Read)
+{
+    ForgetListError();
+    if (!FClientHandle)
+        return Fail({0, "Not connected."});
+    using namespace clientlib;
+    if (!mysql_query || !mysql_store_result || !mysql_fetch_row || !mysql_fetch_field_direct)
+        return Fail({0, "The client library lacks mysql_query, mysql_store_result, mysql_fetch_row or "
+                        "mysql_fetch_field_direct, which reading the catalogue needs."});
+    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(StoredResult(Statement));
+    MYSQL_RES* Result = Stored.get();
+    if (!Result)
+        return;
+    const unsigned Width = ResultWidth(FClientHandle, Result);
+    const char* Missing = nullptr;
+    const std::vector<unsigned> At = ColumnsNamed(Result, Width, Wanted, Missing);
+    if (Missing)
+        return Fail({0, "The server's answer has no column " + Alternatives(Missing) + "."});
+    std::vector<std::optional<std::string_view>> Fields(At.size());
+    while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
+        const unsigned long* Lengths = mysql_fetch_lengths ? mysql_fetch_lengths(Result) : nullptr;
+        for (std::size_t I = 0; I < At.size(); ++I) {
+            const char* Field = Row[At[I]];
+            Fields[I] = !Field ? std::nullopt
+                        : Lengths ? std::optional<std::string_view>(std::string_view(Field, Lengths[At[I]]))
+                                  : std::optional<std::string_view>(Field);
+        }
+        Read(Fields.data());
+    }
+}
+
+clientlib::MYSQL_RES* TSession::StoredResult(const String& Statement)
+{
+    using namespace clientlib;
+    if (mysql_query(FClientHandle, Statement.c_str()) != 0) {
+        FailWithLibraryReason("The server refused the statement.");
+        return nullptr;
+    }
+    MYSQL_RES* Result = mysql_store_result(FClientHandle);
+    if (!Result)
+        FailWithLibraryReason("The server sent no result.");
+    return Result;
 }
 
 void TSession::Fail(TFailure Failure)
@@ -163,6 +255,11 @@ void TSession::List(const TListingRequest& Request, TListingResult& Result)
     case TListingKind::Indexes:
         IndexesOf(Request.Database, Request.Table, &Names, Indexes);
         break;
+    default:
+        ForgetListError();
+        ListMore(Request, Result);
+        Result.Failure = ListError();
+        return;
     }
     Result.Names = Names.Extract();
     Result.Failure = ListError();
@@ -182,6 +279,19 @@ String QuotedIdentifier(const String& Name)
     return Quoted;
 }
 
+String HexLiteral(const String& Bytes)
+{
+    static const char Digits[] = "0123456789abcdef";
+    String Literal = "X'";
+    Literal.reserve(Bytes.size() * 2 + 3);
+    for (const char C : Bytes) {
+        const auto Byte = static_cast<unsigned char>(C);
+        Literal += Digits[Byte >> 4];
+        Literal += Digits[Byte & 15];
+    }
+    return Literal + "'";
+}
+
 String ShowTablesStatement(const String& Database)
 {
     return "SHOW TABLES FROM " + QuotedIdentifier(Database) + ";";
@@ -195,4 +305,10 @@ String ShowColumnsStatement(const String& Database, const String& Table)
 String ShowIndexStatement(const String& Database, const String& Table)
 {
     return "SHOW INDEX FROM " + QuotedIdentifier(Table) + " FROM " + QuotedIdentifier(Database) + ";";
+}
+
+String ShowCreateStatement(const String& Database, const String& Table, bool View)
+{
+    return String(View ? "SHOW CREATE VIEW " : "SHOW CREATE TABLE ") + QuotedIdentifier(Database) + "." +
+           QuotedIdentifier(Table) + ";";
 }

@@ -2,7 +2,9 @@
 // and the statements they send.
 #pragma once
 
+#include "connection/ForeignKeys.h"
 #include "connection/NameDetails.h"
+#include "connection/TableStatus.h"
 #include "platform/Classes.h"
 
 #include <chrono>
@@ -17,14 +19,19 @@ struct TFailure {
     String Reason;
 };
 
-enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes };
+// The four listings, and what is asked beyond names only when the person
+// asks for it: a database's table details, a table's definition and its
+// foreign keys.
+enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes, TableStatus, Definition, ForeignKeys };
 
-// One of the four listings, with what it names.
+// One of the listings, with what it names.
 struct TListingRequest {
     TListingKind Kind = TListingKind::Databases;
     String Database{};      // Tables, Columns and Indexes
     String Table{};         // Columns and Indexes
-    bool Details = false; // Columns and Indexes: what each row tells of its name too
+    bool Details = false; // Columns and Indexes: what each row tells of its name too;
+                          // ForeignKeys: the keys that reference the table too
+    bool View = false;    // Definition: the table is known to be a view
 
     static TListingRequest Databases() { return {}; }
     static TListingRequest Tables(String Database) { return {TListingKind::Tables, std::move(Database)}; }
@@ -36,6 +43,15 @@ struct TListingRequest {
     static TListingRequest Indexes(String Database, String Table)
     {
         return {TListingKind::Indexes, std::move(Database), std::move(Table), true};
+    }
+    static TListingRequest TableStatus(String Database) { return {TListingKind::TableStatus, std::move(Database)}; }
+    static TListingRequest Definition(String Database, String Table, bool View)
+    {
+        return {TListingKind::Definition, std::move(Database), std::move(Table), false, View};
+    }
+    static TListingRequest ForeignKeys(String Database, String Table, bool BothWays)
+    {
+        return {TListingKind::ForeignKeys, std::move(Database), std::move(Table), BothWays};
     }
 };
 
@@ -51,6 +67,9 @@ struct TListingResult {
     std::vector<String> Names;
     std::vector<TColumnDetails> Columns; // one per name, when asked for and the result had them
     std::vector<TIndexDetails> Indexes;
+    TTableStatusList Status;             // TableStatus; Names are its tables' names
+    String Definition;                   // Definition
+    std::vector<TForeignKey> Keys;       // ForeignKeys
     TFailure Failure;
     bool LoggedIn = false; // a session was opened for it
     bool Retried = false;  // sent again on a new session, the first one being gone
@@ -64,7 +83,11 @@ struct TListingResult {
 // A name between backquotes with every backquote in it doubled.
 String QuotedIdentifier(const String& Name);
 
+// Bytes as a hexadecimal string literal, X'6462'.
+String HexLiteral(const String& Bytes);
+
 // The statements the listings send.
 String ShowTablesStatement(const String& Database);
 String ShowColumnsStatement(const String& Database, const String& Table);
 String ShowIndexStatement(const String& Database, const String& Table);
+String ShowCreateStatement(const String& Database, const String& Table, bool View);

@@ -104,6 +104,11 @@ String PositionText(const TIndexDetails& Details)
 
 } // namespace
 
+String ShortField(const String& Field)
+{
+    return Cut(Field);
+}
+
 String ColumnHint(const TColumnDetails& Details)
 {
     return Joined({Details.Type ? Cut(*Details.Type) : String(), NullText(Details.Null), KeyText(Details.Key),

@@ -22,3 +22,6 @@ struct TIndexDetails {
 String ColumnHint(const TColumnDetails& Details);
 // For example "PRIMARY: unique, column 1 of 2: `id`".
 String IndexHint(const String& KeyName, const TIndexDetails& Details);
+
+// Field cut to a readable length at a character boundary, with an ellipsis.
+String ShortField(const String& Field);

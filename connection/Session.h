@@ -13,6 +13,9 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 class TSession {
 public:
@@ -57,6 +60,16 @@ private:
     void List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details = nullptr);
     void ColumnsOf(const String& Database, const String& Table, TStrings* List, std::vector<TColumnDetails>* Details);
     void IndexesOf(const String& Database, const String& Table, TStrings* List, std::vector<TIndexDetails>* Details);
+    // Reads the columns named Wanted (each found by name, "A|B" for either)
+    // of every row of Statement's result: Read gets each row's fields in the
+    // order of Wanted, null for SQL NULL. A result without one of them fails
+    // with the reason, and nothing is read.
+    using TFieldsReader = std::function<void(const std::optional<std::string_view>* Fields)>;
+    void Select(const String& Statement, const std::vector<const char*>& Wanted, const TFieldsReader& Read);
+    void ListMore(const TListingRequest& Request, TListingResult& Result);
+    // Sends Statement and stores its whole result, which the caller frees;
+    // null, with the failure kept, when either fails.
+    clientlib::MYSQL_RES* StoredResult(const String& Statement);
     // Each keeps the failure in FListError.
     void Fail(TFailure Failure);
     void FailWithLibraryReason(const String& Otherwise);

@@ -47,6 +47,8 @@ cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window fi
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR="$(mktemp -d)"
-export XDG_RUNTIME_DIR
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+# What the windows remember (view.ini) is neither read from nor written to the user's folder.
+XDG_CONFIG_HOME="$(mktemp -d)"
+export XDG_RUNTIME_DIR XDG_CONFIG_HOME
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"' EXIT
 "$BUILD/bench/catalogue_bench" "${args[@]}"

@@ -133,6 +133,17 @@ void TListBox::SetItemHint(std::function<String(int Index)> Hint)
     FModel->Hint = std::move(Hint);
 }
 
+void TListBox::SetItemData(std::function<QVariant(int Index, int Role)> Data)
+{
+    FModel->MoreData = std::move(Data);
+    FModel->ItemsChanged();
+}
+
+void TListBox::ItemsChanged()
+{
+    FModel->ItemsChanged();
+}
+
 QListView* TListBox::View() const
 {
     return static_cast<QListView*>(Widget());

@@ -4,6 +4,7 @@
 #include "platform/controls/Control.h"
 
 #include <QPointer>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,11 @@ public:
     // Gives each item a hint (tooltip and accessible description) by its
     // index; an empty hint gives none.
     void SetItemHint(std::function<String(int Index)> Hint);
+    // Gives each item what it shows besides its name and hint, by role (an
+    // icon, a trailing text: ItemRoles.h); ItemsChanged tells the view that
+    // it, or a hint, changed.
+    void SetItemData(std::function<QVariant(int Index, int Role)> Data);
+    void ItemsChanged();
 
     // Typing in the list (or Ctrl+F) opens its filter field: the list then
     // shows only the items whose names match, and items that arrive are

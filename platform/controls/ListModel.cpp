@@ -26,9 +26,17 @@ QVariant TListModel::data(const QModelIndex& Index, int Role) const
     if (IsHintRole(Role))
         return Hint && checkIndex(Index, CheckIndexOption::IndexIsValid) ? HintData(Hint(ItemAt(Index.row())), Role)
                                                                          : QVariant();
-    if (Role != Qt::DisplayRole || !checkIndex(Index, CheckIndexOption::IndexIsValid))
+    if (!checkIndex(Index, CheckIndexOption::IndexIsValid))
         return {};
+    if (Role != Qt::DisplayRole)
+        return MoreData ? MoreData(ItemAt(Index.row()), Role) : QVariant();
     return DisplayName(FItems[static_cast<std::size_t>(ItemAt(Index.row()))]);
+}
+
+void TListModel::ItemsChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 int TListModel::Add(String Item)

@@ -40,6 +40,11 @@ public:
 
     // The hint of the item at an index; empty for none.
     std::function<String(int Index)> Hint;
+    // What an item shows besides its name and hint, by role (an icon, a
+    // trailing text); an invalid value for none.
+    std::function<QVariant(int Index, int Role)> MoreData;
+    // Tells the view that what MoreData or Hint gives may have changed.
+    void ItemsChanged();
 
 private:
     friend class TListFilter;

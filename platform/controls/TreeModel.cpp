@@ -54,7 +54,9 @@ QVariant TTreeModel::data(const QModelIndex& Index, int Role) const
     const TTreeNode* Node = NodeAt(Index);
     if (Node && IsHintRole(Role))
         return Hint ? HintData(Hint(*Node), Role) : QVariant();
-    if (!Node || Role != Qt::DisplayRole)
+    if (Node && Role != Qt::DisplayRole)
+        return MoreData ? MoreData(*Node, Role) : QVariant();
+    if (!Node)
         return {};
     return DisplayName(Node->Text());
 }
@@ -124,6 +126,16 @@ void TTreeModel::NodeChanged(const TTreeNode& Node)
     const QModelIndex Index = IndexOf(Node);
     if (Index.isValid())
         emit dataChanged(Index, Index);
+}
+
+void TTreeModel::ChildrenChanged(const TTreeNode& Parent)
+{
+    const QModelIndex Of = Parent.FParent ? IndexOf(Parent) : QModelIndex();
+    if (Parent.FParent && !Of.isValid())
+        return;
+    const int Rows = RowCount(Parent);
+    if (Rows > 0)
+        emit dataChanged(index(0, 0, Of), index(Rows - 1, 0, Of));
 }
 
 void TTreeModel::Reset(const std::function<void()>& Change)

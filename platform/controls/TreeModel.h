@@ -48,6 +48,12 @@ public:
 
     // The hint of a node; empty for none.
     std::function<String(const TTreeNode& Node)> Hint;
+    // What a node shows besides its name and hint, by role (an icon, a
+    // trailing text); an invalid value for none.
+    std::function<QVariant(const TTreeNode& Node, int Role)> MoreData;
+    // Tells the view that what MoreData or Hint gives of Parent's children
+    // may have changed.
+    void ChildrenChanged(const TTreeNode& Parent);
 
 private:
     friend class TTreeFilter;

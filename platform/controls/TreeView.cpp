@@ -120,6 +120,17 @@ void TTreeView::SetNodeHint(std::function<String(const TTreeNode& Node)> Hint)
     FItems->Model().Hint = std::move(Hint);
 }
 
+void TTreeView::SetNodeData(std::function<QVariant(const TTreeNode& Node, int Role)> Data)
+{
+    FItems->Model().MoreData = std::move(Data);
+    View()->viewport()->update();
+}
+
+void TTreeView::NodesChanged(const TTreeNode* Parent)
+{
+    FItems->Model().ChildrenChanged(Parent ? *Parent : FItems->FRoot);
+}
+
 TTreeItemView* TTreeView::View() const
 {
     return static_cast<TTreeItemView*>(Widget());

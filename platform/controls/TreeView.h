@@ -5,6 +5,7 @@
 #include "platform/controls/TreeNodes.h"
 
 #include <QPointer>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     // Gives each node a hint (tooltip and accessible description); an empty
     // hint gives none.
     void SetNodeHint(std::function<String(const TTreeNode& Node)> Hint);
+    // Gives each node what it shows besides its name and hint, by role (an
+    // icon, a trailing text: ItemRoles.h); NodesChanged tells the view that
+    // it, or a hint, changed for Parent's children (the top level's when null).
+    void SetNodeData(std::function<QVariant(const TTreeNode& Node, int Role)> Data);
+    void NodesChanged(const TTreeNode* Parent);
 
     // Typing in the tree (but + and -, which open and close nodes), or
     // Ctrl+F, opens its filter field: the tree then shows only the nodes

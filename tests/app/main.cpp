@@ -3,6 +3,8 @@
 // with a configuration folder of their own.
 #include "platform/controls/Application.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What the window remembers goes to a folder of this process's own,
+    // never to the person's configuration.
+    const QTemporaryDir Config;
+    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
     Application->Initialize();
     const int Result = RUN_ALL_TESTS();
     Application->Terminate();

@@ -43,3 +43,17 @@ inline constexpr const char* kUnicodeColumn = "名前";
 // Every database the catalogue adds to a fresh server.
 inline constexpr std::array<const char*, 7> kCatalogueDbs = {
     kShopDb, kEmptyDb, kOddDb, kBacktickDb, kFieldsDb, kIndexDb, kUnicodeDb};
+
+// kinds_db: parent (InnoDB, a comment with quotes, a newline and a 4-byte character),
+// child`tick (references parent), counted (MyISAM, 3 rows), paged (Aria), the view
+// parent_codes and the sequence numbers. links_db.orders references kinds_db.parent twice,
+// and kinds_db.parent references links_db.orders: a loop across databases.
+inline constexpr const char* kKindsDb = "kinds_db";
+inline constexpr const char* kLinksDb = "links_db";
+inline constexpr const char* kParentTable = "parent";
+inline constexpr const char* kChildTable = "child`tick";
+inline constexpr const char* kCountedTable = "counted";
+inline constexpr const char* kPagedTable = "paged";
+inline constexpr const char* kParentView = "parent_codes";
+inline constexpr const char* kNumbersSequence = "numbers";
+inline constexpr const char* kOrdersTable = "orders";

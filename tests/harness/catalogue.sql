@@ -42,3 +42,21 @@ CREATE TABLE `index`.`fields` (a INT);
 
 CREATE DATABASE `café_日本` CHARACTER SET utf8mb4;
 CREATE TABLE `café_日本`.`ünï` (`名前` INT);
+
+-- Tables of each kind, with sizes, comments and foreign keys across databases (kinds_db and
+-- links_db reference each other).
+CREATE DATABASE kinds_db CHARACTER SET utf8mb4;
+CREATE TABLE kinds_db.parent (id INT PRIMARY KEY, code INT NOT NULL, orders_id INT, UNIQUE KEY by_code (code))
+    ENGINE=InnoDB COMMENT='it''s "quoted",\na second line, 4 bytes: 😀';
+CREATE TABLE kinds_db.`child``tick` (id INT PRIMARY KEY, parent_id INT,
+    CONSTRAINT `to parent` FOREIGN KEY (parent_id) REFERENCES kinds_db.parent (id)) ENGINE=InnoDB;
+CREATE TABLE kinds_db.counted (n INT, KEY by_n (n)) ENGINE=MyISAM COMMENT='counted exactly';
+INSERT INTO kinds_db.counted VALUES (1), (2), (3);
+CREATE TABLE kinds_db.paged (n INT) ENGINE=Aria;
+CREATE VIEW kinds_db.parent_codes AS SELECT code FROM kinds_db.parent;
+CREATE SEQUENCE kinds_db.numbers;
+CREATE DATABASE links_db CHARACTER SET utf8mb4;
+CREATE TABLE links_db.orders (id INT PRIMARY KEY, parent_id INT, parent_code INT,
+    CONSTRAINT to_parent FOREIGN KEY (parent_id) REFERENCES kinds_db.parent (id),
+    CONSTRAINT to_code FOREIGN KEY (parent_code) REFERENCES kinds_db.parent (code)) ENGINE=InnoDB;
+ALTER TABLE kinds_db.parent ADD CONSTRAINT to_orders FOREIGN KEY (orders_id) REFERENCES links_db.orders (id);

@@ -29,6 +29,9 @@ CATALOGUE = {
     "tables": [b"t1", b"t2"],
     "columns": [b"c1", b"c2"],
     "indexes": [b"PRIMARY", b"by_c2"],
+    "status": [b"t1", b"t2"],
+    "definition": [b"t1"],
+    "keys": [],
 }
 
 # The columns of each listing's result, as a real server names them; the name sits in column
@@ -40,11 +43,18 @@ HEADERS = {
     "indexes": [b"Table", b"Non_unique", b"Key_name", b"Seq_in_index", b"Column_name",
                 b"Collation", b"Cardinality", b"Sub_part", b"Packed", b"Null", b"Index_type",
                 b"Comment", b"Index_comment"],
+    "status": [b"TABLE_NAME", b"TABLE_TYPE", b"ENGINE", b"TABLE_ROWS", b"DATA_LENGTH", b"INDEX_LENGTH",
+               b"TABLE_COMMENT"],
+    "definition": [b"Table", b"Create Table"],
+    "keys": [b"CONSTRAINT_NAME", b"TABLE_SCHEMA", b"TABLE_NAME", b"COLUMN_NAME", b"REFERENCED_TABLE_SCHEMA",
+             b"REFERENCED_TABLE_NAME", b"REFERENCED_COLUMN_NAME"],
 }
-NAME_COLUMN = {"databases": 0, "tables": 0, "columns": 0, "indexes": 2}
+NAME_COLUMN = {"databases": 0, "tables": 0, "columns": 0, "indexes": 2, "status": 0, "definition": 0, "keys": 0}
 
 STATEMENTS = [(b"SHOW DATABASES", "databases"), (b"SHOW TABLES", "tables"),
-              (b"SHOW COLUMNS", "columns"), (b"SHOW INDEX", "indexes")]
+              (b"SHOW COLUMNS", "columns"), (b"SHOW INDEX", "indexes"),
+              (b"SELECT TABLE_NAME, TABLE_TYPE", "status"), (b"SHOW CREATE", "definition"),
+              (b"SELECT CONSTRAINT_NAME", "keys")]
 
 CAPABILITIES = (0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000)
 CLIENT_SSL = 0x800
@@ -152,6 +162,23 @@ def first_row_only():
     return framed(payloads(HEADERS["databases"], rows_of(CATALOGUE["databases"][:1], 1, 0))[:-1])
 
 
+def result(header, rows):
+    return lambda: framed(payloads(header, [row(fields) for fields in rows]))
+
+
+# A table's details as SHOW TABLE STATUS names them: not the columns asked for.
+STATUS_OF_ANOTHER_SHAPE = result([b"Name", b"Engine", b"Rows"], [[b"t1", b"InnoDB", b"12"]])
+# A definition without its text.
+DEFINITION_OF_ANOTHER_SHAPE = result([b"Table"], [[b"t1"]])
+HUGE_DEFINITION = result(HEADERS["definition"],
+                         [[b"t1", b"CREATE TABLE `t1` (\n" + b"  `c` int,\n" * (1 << 20) + b")"]])
+# t1 and t2 reference each other, and t1 itself.
+REFERENCE_LOOP = result(HEADERS["keys"], [
+    [b"to_t2", b"alpha", b"t1", b"c1", b"alpha", b"t2", b"c1"],
+    [b"to_self", b"alpha", b"t1", b"c2", b"alpha", b"t1", b"c1"],
+    [b"to_t1", b"alpha", b"t2", b"c1", b"alpha", b"t1", b"c1"],
+])
+
 HUGE = b"h" * (4 << 20)
 MANY = [b"n%06d" % i for i in range(200000)]
 ODD = [b"nul\x00inside", b"\xff\xfe not utf-8", b"\xc3\x28", b"caf\xc3\xa9", b"\x01\x7f"]
@@ -212,6 +239,10 @@ SCENARIOS = {
     "garbage-after-header": Scenario("databases", garbage_after_header, close=True),
     "wrong-sequence": Scenario("databases", wrong_sequence, close=True),
     "short-row": Scenario("indexes", short_row, close=True),
+    "status-of-another-shape": Scenario("status", STATUS_OF_ANOTHER_SHAPE),
+    "definition-of-another-shape": Scenario("definition", DEFINITION_OF_ANOTHER_SHAPE),
+    "huge-definition": Scenario("definition", HUGE_DEFINITION),
+    "reference-loop": Scenario("keys", REFERENCE_LOOP),
     "unknown-auth-method": Scenario(login="unknown-method"),
     "close-after-handshake": Scenario(login="close"),
     # Encryption is offered to the first connection only: a check of the greeting on a connection
