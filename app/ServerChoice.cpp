@@ -49,6 +49,7 @@ TServerStore& TServers::Store()
 std::vector<TServerOffer> TServers::Offers()
 {
     Load();
+    AskLazyOffers();
     std::vector<TServerOffer> Offers;
     for (const TRememberedServer& Server : FStore.Servers())
         Offers.push_back({Server.Name, Server.Details, true});
@@ -66,14 +67,32 @@ const TRememberedServer* TServers::Find(const String& Name)
     return Store().Find(Name);
 }
 
-void TServers::Choose(const String& Name)
+void TServers::AddOffer(const String& Label, TLazyDetails Details, bool NoneUsed)
+{
+    FLazyOffers.push_back({Label, std::move(Details), NoneUsed});
+}
+
+void TServers::AskLazyOffers()
+{
+    for (TLazyOffer& Offer : std::exchange(FLazyOffers, {})) {
+        const std::optional<TLoginDetails> Details = Offer.Details();
+        if (!Details)
+            continue;
+        AddOffer(Offer.Label, *Details);
+        if (Offer.NoneUsed && !FChosen && Store().LastUsed().empty())
+            Choose(Offer.Label);
+    }
+}
+
+void TServers::Choose(const String& Name, bool Fill)
 {
     FChosen = Name;
-    FFill = !Name.empty();
+    FFill = Fill && !Name.empty();
 }
 
 String TServers::Chosen()
 {
+    AskLazyOffers();
     if (!FChosen)
         Choose(Store().LastUsed());
     return *FChosen;

@@ -12,6 +12,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,13 +43,19 @@ public:
     std::vector<TServerOffer> Offers();
     // Offers Details under Label after the remembered servers.
     void AddOffer(const String& Label, const TLoginDetails& Details);
+    // Offers what Details gives under Label, asked for when the dialog
+    // first lists its servers (none: no offer). With NoneUsed, the first
+    // dialog opens on it when no server was last used and none was chosen.
+    using TLazyDetails = std::function<std::optional<TLoginDetails>()>;
+    void AddOffer(const String& Label, TLazyDetails Details, bool NoneUsed);
     // The server remembered under Name, or null; reads the file on first use.
     const TRememberedServer* Find(const String& Name);
     // The next dialog opens with the server offered under Name, its fields
     // filled from it; an empty name opens it on "New server" with the
     // details it is given. Unless this is called, the first dialog of the
-    // run opens with the server last logged in to.
-    void Choose(const String& Name);
+    // run opens with the server last logged in to. Without Fill, the
+    // dialog shows Name chosen but keeps the details it is given.
+    void Choose(const String& Name, bool Fill = true);
     // The name of the offer the next dialog opens with ("" for New
     // server), and whether the dialog's fields are filled from it.
     String Chosen();
@@ -71,6 +78,13 @@ private:
     TServerStore FStore;
     bool FLoaded = false;
     std::vector<TServerOffer> FOthers;
+    struct TLazyOffer {
+        String Label;
+        TLazyDetails Details;
+        bool NoneUsed = false;
+    };
+    std::vector<TLazyOffer> FLazyOffers; // asked once, on first use
+    void AskLazyOffers();
     std::optional<String> FChosen; // unset: the last used, once loaded
     bool FFill = true;
     String FLoginTo; // the remembered server of the details last accepted

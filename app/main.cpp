@@ -1,6 +1,7 @@
 // Program entry: the command line, then one window, until it is closed.
 #include "app/CommandLine.h"
 #include "app/OptionFiles.h"
+#include "app/ServerChoice.h"
 #include "app/Unit1.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
@@ -11,8 +12,48 @@
 
 namespace {
 
-// Finds a remembered server by name; none is remembered while it is empty.
-const TFindRememberedServer FindRememberedServer;
+// The dialog's server that the option files give.
+const String kFromOptionFiles = "From option files";
+
+// A remembered server's login details by name; read from the file before
+// the window exists, so that a name that is not there ends the program.
+std::optional<TLoginDetails> FindRememberedServer(const String& Name)
+{
+    TServerStore Store;
+    Store.Load();
+    const TRememberedServer* Server = Store.Find(Name);
+    return Server ? std::optional(Server->Details) : std::nullopt;
+}
+
+// What the dialog's choice starts with: a remembered server named on the
+// command line (its fields as the command line fills them), "New server"
+// for any other server named there, else the server last used; and the
+// option files' server, which the first dialog opens on when no server was
+// last used. Option files are read only when the dialog opens.
+void OfferServers(TForm1& Window, const TCommandLine& Options)
+{
+    TServers& Servers = Window.Servers();
+    if (!Options.ServerName.empty())
+        Servers.Choose(Options.ServerName, /*Fill=*/false);
+    else if (Options.NamesServer)
+        Servers.Choose({});
+    if (Options.NoDefaults || (Options.NamesServer && !Options.DefaultsFile) || !Options.ServerName.empty())
+        return;
+    const std::vector<std::string> Files =
+        Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultOptionFiles();
+    Servers.AddOffer(
+        kFromOptionFiles,
+        [Files, &Window]() -> std::optional<TLoginDetails> {
+            const TOptionFileRead Read = ReadOptionFiles(Files);
+            if (Read.Settings == TClientSettings{})
+                return std::nullopt;
+            // Over the window's own settings, as the fields were first filled.
+            TLoginDetails Details = Window.NextLoginDetails();
+            Read.Settings.ApplyTo(Details);
+            return Details;
+        },
+        /*NoneUsed=*/!Options.NamesServer);
+}
 
 QStringList ArgumentsOf(int Count, char** Values)
 {
@@ -46,7 +87,7 @@ int main(int argc, char** argv)
     const TCommandLine& Options = CommandLine.Options;
     std::optional<TLoginDetails> Remembered;
     if (!Options.ServerName.empty()) {
-        Remembered = FindRememberedServer ? FindRememberedServer(Options.ServerName) : std::nullopt;
+        Remembered = FindRememberedServer(Options.ServerName);
         if (!Remembered)
             return Refuse("no remembered server " + Options.ServerName);
     }
@@ -62,6 +103,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "catalogue-browser: the window's description: %s\n", E.what());
         return 1;
     }
+    OfferServers(*Form1, Options);
     Form1->StartWith(FirstLoginPrefill(Options, Remembered, DefaultOptionFiles(),
                                        *Form1->MySQLConnection1->ServerOption()->DirectConnection()),
                      Options.NamesServer, Options.Database);
