@@ -2,10 +2,9 @@
 
 #include "app/TreeFill.h"
 #include "platform/controls/DisplayText.h"
+#include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 #include "platform/controls/TreeView.h"
-
-#include <QTreeView>
 
 namespace {
 

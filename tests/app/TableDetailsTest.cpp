@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <map>

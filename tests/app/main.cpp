@@ -7,20 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // The remembered servers of a test run are its own, never the user's.
+    // What the window remembers (its servers, its view) goes to a folder of
+    // this process's own, never to the person's configuration.
     const QTemporaryDir Config;
     qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // What the window remembers goes to a folder of this process's own,
-    // never to the person's configuration.
-    const QTemporaryDir Config;
-    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
     Application->Initialize();
     const int Result = RUN_ALL_TESTS();
     Application->Terminate();
