@@ -1,9 +1,11 @@
 #include "app/LoginDialog.h"
 
+#include "connection/SshTunnel.h"
 #include "platform/Loader.h"
 #include "platform/controls/DisplayText.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -43,7 +45,8 @@ QLabel* NewNote(const QString& Text, QWidget* Parent)
 } // namespace
 
 TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
-    : QDialog(Parent), FShownHost(Details.Host), FShownUser(Details.User), FShownEncryption(Details.Encryption)
+    : QDialog(Parent), FShownHost(Details.Host), FShownUser(Details.User), FShownSshHost(Details.SshHost),
+      FShownEncryption(Details.Encryption)
 {
     setWindowTitle(QStringLiteral("Log in to a MySQL server"));
     auto* Layout = new QVBoxLayout(this);
@@ -86,6 +89,18 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     QWidget* CaRow = NewFileRow(FFiles[fCa], Details.CaFile, QStringLiteral("CA certificate"));
     QWidget* CertRow = NewFileRow(FFiles[fCert], Details.CertFile, QStringLiteral("client certificate"));
     QWidget* KeyRow = NewFileRow(FFiles[fKey], Details.KeyFile, QStringLiteral("client key"));
+    FSshHost = new QLineEdit(DisplayText(Details.SshHost), this);
+    FSshHost->setPlaceholderText(QStringLiteral("[user@]host[:port] or a Host of ~/.ssh/config"));
+    QWidget* SshKeyRow = NewSshKeyRow(Details.SshKeyFile);
+    // Where there is no ssh, the note says why the rows are disabled.
+    const String NoSsh = NoSshReason();
+    FSshNote = NewNote(NoSsh.empty() ? QStringLiteral("Optional: the server is then reached from there")
+                                     : DisplayText(NoSsh),
+                       this);
+    FSshNote->setWordWrap(true);
+    FSshHost->setAccessibleDescription(FSshNote->text());
+    FSshHost->setEnabled(NoSsh.empty());
+    SshKeyRow->setEnabled(NoSsh.empty());
 
     const struct {
         const char* Label;
@@ -102,6 +117,8 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
         {"C&A certificate:", "CA certificate", FFiles[fCa].Edit, CaRow, nullptr},
         {"Client ce&rtificate:", "Client certificate", FFiles[fCert].Edit, CertRow, nullptr},
         {"Client &key:", "Client key", FFiles[fKey].Edit, KeyRow, nullptr},
+        {"&SSH host:", "SSH host", FSshHost, FSshHost, FSshNote},
+        {"SSH key &file:", "SSH key file", FFiles[fSshKey].Edit, SshKeyRow, nullptr},
     };
     for (const auto& Row : Rows) {
         auto* Label = new QLabel(QString::fromLatin1(Row.Label), this);
@@ -120,6 +137,7 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FPort, &QLineEdit::textChanged, this, [this] { Update(); });
     connect(FHost, &QLineEdit::textChanged, this, [this] { Update(); });
+    connect(FSshHost, &QLineEdit::textChanged, this, [this] { Update(); });
     Update();
 
     FPassword->setFocus();
@@ -131,6 +149,9 @@ QWidget* TLoginDialog::NewFileRow(TFileField& Field, const String& File, const Q
     auto* Line = new QHBoxLayout(Row);
     Line->setContentsMargins(0, 0, 0, 0);
     Field.Shown = File;
+    if (Field.Filters.isEmpty())
+        Field.Filters = {QStringLiteral("Certificates and keys (*.pem *.crt *.cer *.key)"),
+                         QStringLiteral("All files (*)")};
     Field.Edit = new QLineEdit(DisplayText(File), Row);
     Field.Browse = new QToolButton(Row);
     Field.Browse->setText(QStringLiteral("Browse\u2026"));
@@ -144,15 +165,25 @@ QWidget* TLoginDialog::NewFileRow(TFileField& Field, const String& File, const Q
     return Row;
 }
 
+// An SSH key has no usual extension; its chooser starts in ~/.ssh.
+QWidget* TLoginDialog::NewSshKeyRow(const String& File)
+{
+    TFileField& Field = FFiles[fSshKey];
+    Field.Filters = {QStringLiteral("All files (*)")};
+    Field.ForEncryption = false;
+    return NewFileRow(Field, File, QStringLiteral("SSH key"));
+}
+
 // Opens a file chooser at the file named, or in its folder; the file chosen
 // replaces the field's text.
 void TLoginDialog::Browse(TFileField& Field, const QString& What)
 {
-    QFileDialog Chooser(this, QStringLiteral("Choose the ") + What + QStringLiteral(" file"),
-                        QFileInfo(Field.Edit->text()).path());
+    const QString Start = !Field.Edit->text().isEmpty() ? QFileInfo(Field.Edit->text()).path()
+                          : Field.ForEncryption      ? QString()
+                                                     : QDir::homePath() + QStringLiteral("/.ssh");
+    QFileDialog Chooser(this, QStringLiteral("Choose the ") + What + QStringLiteral(" file"), Start);
     Chooser.setFileMode(QFileDialog::ExistingFile);
-    Chooser.setNameFilters({QStringLiteral("Certificates and keys (*.pem *.crt *.cer *.key)"),
-                            QStringLiteral("All files (*)")});
+    Chooser.setNameFilters(Field.Filters);
     if (!Field.Edit->text().isEmpty())
         Chooser.selectFile(Field.Edit->text());
     if (Chooser.exec() == QDialog::Accepted && !Chooser.selectedFiles().isEmpty())
@@ -178,11 +209,14 @@ void TLoginDialog::Store(TLoginDetails& Details) const
     Details.CaFile = FieldBytes(*FFiles[fCa].Edit, FFiles[fCa].Shown);
     Details.CertFile = FieldBytes(*FFiles[fCert].Edit, FFiles[fCert].Shown);
     Details.KeyFile = FieldBytes(*FFiles[fKey].Edit, FFiles[fKey].Shown);
+    Details.SshHost = FieldBytes(*FSshHost, FShownSshHost);
+    Details.SshKeyFile = FieldBytes(*FFiles[fSshKey].Edit, FFiles[fSshKey].Shown);
 }
 
+// Through an SSH host even "localhost" is reached over TCP, from there.
 bool TLoginDialog::OverSocket() const
 {
-    return IsLocalSocketHost(FieldBytes(*FHost, FShownHost));
+    return IsLocalSocketHost(FieldBytes(*FHost, FShownHost)) && FSshHost->text().isEmpty();
 }
 
 // OK needs a port, and every file named where the files are used.
@@ -193,10 +227,14 @@ void TLoginDialog::Update()
     FSocketNote->setVisible(!Encrypting);
     bool FilesFound = true;
     for (TFileField& Field : FFiles) {
-        Field.Edit->setEnabled(Encrypting);
-        Field.Browse->setEnabled(Encrypting);
+        // The SSH key's row is disabled as a whole where there is no ssh.
+        const bool Used = Field.ForEncryption ? Encrypting : FSshHost->isEnabled();
+        if (Field.ForEncryption) {
+            Field.Edit->setEnabled(Encrypting);
+            Field.Browse->setEnabled(Encrypting);
+        }
         const String File = FieldBytes(*Field.Edit, Field.Shown);
-        const bool Missing = Encrypting && !File.empty() && !FileExists(File);
+        const bool Missing = Used && !File.empty() && !FileExists(File);
         Field.Missing->setVisible(Missing);
         FilesFound = FilesFound && !Missing;
     }

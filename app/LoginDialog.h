@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -44,15 +45,17 @@ struct TLoginDetails {
 using TLoginPrompt = std::function<bool(TLoginDetails& Details)>;
 
 // A modal dialog over its parent. OK is enabled only while the port is a
-// number from 1 to 65535 and every certificate file named exists; Enter
+// number from 1 to 65535 and every certificate or key file named exists; Enter
 // presses OK, Escape cancels. Host, user and the files are bytes: a field
 // left as it was shown gives back the bytes it came with, even where they
 // are not UTF-8; an edited field gives its text as UTF-8. With host
 // "localhost" or no host (the local socket) the encryption fields are
-// disabled, as the connection does not use them there.
+// disabled, as the connection does not use them there; through an SSH host
+// they apply, since the server is then reached over TCP. Where no ssh
+// program is installed the SSH rows are disabled, with the reason below them.
 class TLoginDialog : public QDialog {
 public:
-    enum TFile : std::uint8_t { fCa, fCert, fKey };
+    enum TFile : std::uint8_t { fCa, fCert, fKey, fSshKey };
 
     TLoginDialog(const TLoginDetails& Details, QWidget* Parent);
 
@@ -71,27 +74,33 @@ public:
     QToolButton* BrowseButton(TFile File) const { return FFiles[File].Browse; }
     QLabel* MissingNote(TFile File) const { return FFiles[File].Missing; }
     QLabel* SocketNote() const { return FSocketNote; }
+    QLineEdit* SshHostEdit() const { return FSshHost; }
+    QLabel* SshNote() const { return FSshNote; }
     QPushButton* OkButton() const { return FOk; }
     QLabel* FailedLine() const { return FFailed; }
     QLabel* ReasonLine() const { return FReason; }
 
 private:
-    // A certificate file's field, its button that opens a file chooser and
-    // the note shown beside it while the file named does not exist.
+    // A file's field, its button that opens a file chooser and the note
+    // shown beside it while the file named does not exist.
     struct TFileField {
         String Shown;
         QLineEdit* Edit = nullptr;
         QToolButton* Browse = nullptr;
         QLabel* Missing = nullptr;
+        QStringList Filters; // the chooser's, first the one it starts with
+        bool ForEncryption = true; // else for the SSH host
     };
 
     QWidget* NewFileRow(TFileField& Field, const String& File, const QString& What);
+    QWidget* NewSshKeyRow(const String& File);
     void Browse(TFileField& Field, const QString& What);
     bool OverSocket() const;
     void Update();
 
     String FShownHost; // the bytes Host and User came with
     String FShownUser;
+    String FShownSshHost;
     TMySQLEncryption FShownEncryption; // given back while no item is chosen
     QLabel* FFailed;
     QLabel* FReason;
@@ -101,7 +110,9 @@ private:
     QLineEdit* FPassword;
     QComboBox* FEncryption;
     QLabel* FSocketNote;
-    std::array<TFileField, 3> FFiles;
+    QLineEdit* FSshHost;
+    QLabel* FSshNote;
+    std::array<TFileField, 4> FFiles;
     QPushButton* FOk;
 };
 
