@@ -97,7 +97,7 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent)
     FSshNote = NewNote(NoSsh.empty() ? QStringLiteral("Optional: the server is then reached from there")
                                      : DisplayText(NoSsh),
                        this);
-    FSshNote->setWordWrap(true);
+    FSshNote->setWordWrap(!NoSsh.empty());
     FSshHost->setAccessibleDescription(FSshNote->text());
     FSshHost->setEnabled(NoSsh.empty());
     SshKeyRow->setEnabled(NoSsh.empty());
