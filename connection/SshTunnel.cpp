@@ -79,6 +79,17 @@ unsigned FreeLoopbackPort()
     return Port;
 }
 
+// ssh's words are kept to their last 8 KiB: an SSH server's banner is
+// anybody's text, of any length.
+constexpr std::size_t kWordsKept = 8192;
+
+String Tail(String Text)
+{
+    if (Text.size() > kWordsKept)
+        Text.erase(0, Text.size() - kWordsKept);
+    return Text;
+}
+
 String Trimmed(String Text)
 {
     while (!Text.empty() && std::isspace(static_cast<unsigned char>(Text.back())))
@@ -250,9 +261,9 @@ bool TSshTunnel::AwaitForward(std::uint32_t TimeOut, String& Reason)
             Reason = "the wait for ssh failed.";
             return false;
         }
-        Said += ReadAvailable(FWords);
+        Said = Tail(Said + ReadAvailable(FWords));
         if (Ready[0].revents != 0) {
-            Said += ReadAvailable(FWords);
+            Said = Tail(Said + ReadAvailable(FWords));
             const String Words = Trimmed(Said);
             Reason = Words.empty() ? "ssh ended without a word." : "ssh said: " + Words;
             return false;
@@ -287,7 +298,7 @@ bool TSshTunnel::Running()
 
 String TSshTunnel::News()
 {
-    return FWords < 0 ? String() : Trimmed(ReadAvailable(FWords));
+    return FWords < 0 ? String() : Trimmed(Tail(ReadAvailable(FWords)));
 }
 
 void TSshTunnel::Reap()
