@@ -1,12 +1,13 @@
 #include "app/LoginDialog.h"
 
 #include "app/ServerChoice.h"
-
+#include "connection/SshTunnel.h"
 #include "platform/Loader.h"
 #include "platform/controls/DisplayText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +20,8 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace {
 
@@ -88,6 +91,18 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent, TServe
     QWidget* CaRow = NewFileRow(FFiles[fCa], QStringLiteral("CA certificate"));
     QWidget* CertRow = NewFileRow(FFiles[fCert], QStringLiteral("client certificate"));
     QWidget* KeyRow = NewFileRow(FFiles[fKey], QStringLiteral("client key"));
+    FSshHost = new QLineEdit(this);
+    FSshHost->setPlaceholderText(QStringLiteral("[user@]host[:port] or a Host of ~/.ssh/config"));
+    QWidget* SshKeyRow = NewSshKeyRow();
+    // Where there is no ssh, the note says why the rows are disabled.
+    const String NoSsh = NoSshReason();
+    FSshNote = NewNote(NoSsh.empty() ? QStringLiteral("Optional: the server is then reached from there")
+                                     : DisplayText(NoSsh),
+                       this);
+    FSshNote->setWordWrap(!NoSsh.empty());
+    FSshHost->setAccessibleDescription(FSshNote->text());
+    FSshHost->setEnabled(NoSsh.empty());
+    SshKeyRow->setEnabled(NoSsh.empty());
     Show(Details);
     // The remembered servers' rows; a server chosen there fills the fields.
     FChoice = Servers ? new TServerChoice(*this, *Servers) : nullptr;
@@ -112,6 +127,8 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent, TServe
         {"C&A certificate:", "CA certificate", FFiles[fCa].Edit, CaRow, nullptr},
         {"Client ce&rtificate:", "Client certificate", FFiles[fCert].Edit, CertRow, nullptr},
         {"Client &key:", "Client key", FFiles[fKey].Edit, KeyRow, nullptr},
+        {"&SSH host:", "SSH host", FSshHost, FSshHost, FSshNote},
+        {"SSH key &file:", "SSH key file", FFiles[fSshKey].Edit, SshKeyRow, nullptr},
         {nullptr, "Remember this server", FChoice ? FChoice->RememberBox() : nullptr,
          FChoice ? FChoice->RememberRow() : nullptr, nullptr},
     };
@@ -138,6 +155,7 @@ TLoginDialog::TLoginDialog(const TLoginDetails& Details, QWidget* Parent, TServe
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FPort, &QLineEdit::textChanged, this, [this] { Update(); });
     connect(FHost, &QLineEdit::textChanged, this, [this] { Update(); });
+    connect(FSshHost, &QLineEdit::textChanged, this, [this] { Update(); });
     Update();
 
     FPassword->setFocus();
@@ -148,6 +166,9 @@ QWidget* TLoginDialog::NewFileRow(TFileField& Field, const QString& What)
     auto* Row = new QWidget(this);
     auto* Line = new QHBoxLayout(Row);
     Line->setContentsMargins(0, 0, 0, 0);
+    if (Field.Filters.isEmpty())
+        Field.Filters = {QStringLiteral("Certificates and keys (*.pem *.crt *.cer *.key)"),
+                         QStringLiteral("All files (*)")};
     Field.Edit = new QLineEdit(Row);
     Field.Browse = new QToolButton(Row);
     Field.Browse->setText(QStringLiteral("Browse\u2026"));
@@ -161,15 +182,25 @@ QWidget* TLoginDialog::NewFileRow(TFileField& Field, const QString& What)
     return Row;
 }
 
+// An SSH key has no usual extension; its chooser starts in ~/.ssh.
+QWidget* TLoginDialog::NewSshKeyRow()
+{
+    TFileField& Field = FFiles[fSshKey];
+    Field.Filters = {QStringLiteral("All files (*)")};
+    Field.ForEncryption = false;
+    return NewFileRow(Field, QStringLiteral("SSH key"));
+}
+
 // Opens a file chooser at the file named, or in its folder; the file chosen
 // replaces the field's text.
 void TLoginDialog::Browse(TFileField& Field, const QString& What)
 {
-    QFileDialog Chooser(this, QStringLiteral("Choose the ") + What + QStringLiteral(" file"),
-                        QFileInfo(Field.Edit->text()).path());
+    const QString Start = !Field.Edit->text().isEmpty() ? QFileInfo(Field.Edit->text()).path()
+                          : Field.ForEncryption      ? QString()
+                                                     : QDir::homePath() + QStringLiteral("/.ssh");
+    QFileDialog Chooser(this, QStringLiteral("Choose the ") + What + QStringLiteral(" file"), Start);
     Chooser.setFileMode(QFileDialog::ExistingFile);
-    Chooser.setNameFilters({QStringLiteral("Certificates and keys (*.pem *.crt *.cer *.key)"),
-                            QStringLiteral("All files (*)")});
+    Chooser.setNameFilters(Field.Filters);
     if (!Field.Edit->text().isEmpty())
         Chooser.selectFile(Field.Edit->text());
     if (Chooser.exec() == QDialog::Accepted && !Chooser.selectedFiles().isEmpty())
@@ -184,13 +215,14 @@ void TLoginDialog::Show(const TLoginDetails& Details)
     FShownEncryption = Details.Encryption;
     FShownSocket = Details.Socket;
     FShownSshHost = Details.SshHost;
-    FShownSshKeyFile = Details.SshKeyFile;
     FHost->setText(DisplayText(Details.Host));
     FPort->setText(QString::number(Details.Port));
     FUser->setText(DisplayText(Details.User));
     FPassword->setText(DisplayText(Details.Password));
     FEncryption->setCurrentIndex(FEncryption->findData(int(Details.Encryption)));
-    const String* Files[] = {&Details.CaFile, &Details.CertFile, &Details.KeyFile};
+    FSshHost->setText(DisplayText(Details.SshHost));
+    const String* Files[] = {&Details.CaFile, &Details.CertFile, &Details.KeyFile, &Details.SshKeyFile};
+    static_assert(std::size(Files) == std::tuple_size_v<decltype(FFiles)>);
     for (std::size_t I = 0; I < FFiles.size(); ++I) {
         FFiles[I].Shown = *Files[I];
         FFiles[I].Edit->setText(DisplayText(*Files[I]));
@@ -216,13 +248,14 @@ void TLoginDialog::Store(TLoginDetails& Details) const
     Details.CertFile = FieldBytes(*FFiles[fCert].Edit, FFiles[fCert].Shown);
     Details.KeyFile = FieldBytes(*FFiles[fKey].Edit, FFiles[fKey].Shown);
     Details.Socket = FShownSocket;
-    Details.SshHost = FShownSshHost;
-    Details.SshKeyFile = FShownSshKeyFile;
+    Details.SshHost = FieldBytes(*FSshHost, FShownSshHost);
+    Details.SshKeyFile = FieldBytes(*FFiles[fSshKey].Edit, FFiles[fSshKey].Shown);
 }
 
+// Through an SSH host even "localhost" is reached over TCP, from there.
 bool TLoginDialog::OverSocket() const
 {
-    return IsLocalSocketHost(FieldBytes(*FHost, FShownHost));
+    return IsLocalSocketHost(FieldBytes(*FHost, FShownHost)) && FSshHost->text().isEmpty();
 }
 
 // OK needs a port, and every file named where the files are used.
@@ -235,10 +268,14 @@ void TLoginDialog::Update()
     FSocketNote->setVisible(!Encrypting);
     bool FilesFound = true;
     for (TFileField& Field : FFiles) {
-        Field.Edit->setEnabled(Encrypting);
-        Field.Browse->setEnabled(Encrypting);
+        // The SSH key's row is disabled as a whole where there is no ssh.
+        const bool Used = Field.ForEncryption ? Encrypting : FSshHost->isEnabled();
+        if (Field.ForEncryption) {
+            Field.Edit->setEnabled(Encrypting);
+            Field.Browse->setEnabled(Encrypting);
+        }
         const String File = FieldBytes(*Field.Edit, Field.Shown);
-        const bool Missing = Encrypting && !File.empty() && !FileExists(File);
+        const bool Missing = Used && !File.empty() && !FileExists(File);
         Field.Missing->setVisible(Missing);
         FilesFound = FilesFound && !Missing;
     }

@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -46,15 +47,17 @@ struct TLoginDetails {
 using TLoginPrompt = std::function<bool(TLoginDetails& Details)>;
 
 // A modal dialog over its parent. OK is enabled only while the port is a
-// number from 1 to 65535 and every certificate file named exists; Enter
+// number from 1 to 65535 and every certificate or key file named exists; Enter
 // presses OK, Escape cancels. Host, user and the files are bytes: a field
 // left as it was shown gives back the bytes it came with, even where they
 // are not UTF-8; an edited field gives its text as UTF-8. With host
 // "localhost" or no host (the local socket) the encryption fields are
-// disabled, as the connection does not use them there.
+// disabled, as the connection does not use them there; through an SSH host
+// they apply, since the server is then reached over TCP. Where no ssh
+// program is installed the SSH rows are disabled, with the reason below them.
 class TLoginDialog : public QDialog {
 public:
-    enum TFile : std::uint8_t { fCa, fCert, fKey };
+    enum TFile : std::uint8_t { fCa, fCert, fKey, fSshKey };
 
     // With Servers, the dialog offers the remembered servers and remembers
     // them (app/ServerChoice.h).
@@ -78,6 +81,8 @@ public:
     QToolButton* BrowseButton(TFile File) const { return FFiles[File].Browse; }
     QLabel* MissingNote(TFile File) const { return FFiles[File].Missing; }
     QLabel* SocketNote() const { return FSocketNote; }
+    QLineEdit* SshHostEdit() const { return FSshHost; }
+    QLabel* SshNote() const { return FSshNote; }
     QPushButton* OkButton() const { return FOk; }
     QLabel* FailedLine() const { return FFailed; }
     QLabel* ReasonLine() const { return FReason; }
@@ -85,16 +90,19 @@ public:
     TServerChoice* Choice() const { return FChoice; }
 
 private:
-    // A certificate file's field, its button that opens a file chooser and
-    // the note shown beside it while the file named does not exist.
+    // A file's field, its button that opens a file chooser and the note
+    // shown beside it while the file named does not exist.
     struct TFileField {
         String Shown;
         QLineEdit* Edit = nullptr;
         QToolButton* Browse = nullptr;
         QLabel* Missing = nullptr;
+        QStringList Filters; // the chooser's, first the one it starts with
+        bool ForEncryption = true; // else for the SSH host
     };
 
     QWidget* NewFileRow(TFileField& Field, const QString& What);
+    QWidget* NewSshKeyRow();
     void Browse(TFileField& Field, const QString& What);
     bool OverSocket() const;
     void Update();
@@ -103,10 +111,9 @@ private:
     String FShownUser;
     String FShownPassword;
     TMySQLEncryption FShownEncryption; // given back while no item is chosen
-    // Given back as they came while no row shows them.
-    String FShownSocket;
     String FShownSshHost;
-    String FShownSshKeyFile;
+    // Given back as it came: no row shows it.
+    String FShownSocket;
     QLabel* FFailed;
     QLabel* FReason;
     QLineEdit* FHost;
@@ -115,7 +122,9 @@ private:
     QLineEdit* FPassword;
     QComboBox* FEncryption;
     QLabel* FSocketNote;
-    std::array<TFileField, 3> FFiles;
+    QLineEdit* FSshHost;
+    QLabel* FSshNote;
+    std::array<TFileField, 4> FFiles;
     QPushButton* FOk = nullptr; // made last: the fields are filled before
     TServerChoice* FChoice = nullptr;
 };

@@ -13,7 +13,8 @@ TLoginDetails TLoginPolicy::NextLoginDetails() const
     return {.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
             .LastAttemptFailed = FLastAttemptFailed, .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
             .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
-            .FailureReason = FLastAttemptFailed ? FLastFailure : String()};
+            .FailureReason = FLastAttemptFailed ? FLastFailure : String(), .Socket = Direct.Socket,
+            .SshHost = Direct.SshHost, .SshKeyFile = Direct.SshKeyFile};
 }
 
 // A session that was lost is opened again by the request itself, with the
@@ -122,5 +123,8 @@ bool TLoginPolicy::Ask()
     Direct.SslCA = std::move(Login.CaFile);
     Direct.SslCert = std::move(Login.CertFile);
     Direct.SslKey = std::move(Login.KeyFile);
+    Direct.Socket = std::move(Login.Socket);
+    Direct.SshHost = std::move(Login.SshHost);
+    Direct.SshKeyFile = std::move(Login.SshKeyFile);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/AskPass.h"
 #include "app/CopyActions.h"
 #include "app/DetailsDelegate.h"
 #include "connection/NameDetails.h"
@@ -111,6 +112,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
         return new TMySQLConnection(Owner);
     });
     LoadFromDescription(Form1Description, Handlers(), Fields());
+    MySQLConnection1->SshAskPass = AskPassProgram();
     // What a screen reader says each list holds.
     ListBox1->Widget()->setAccessibleName(QStringLiteral("Databases"));
     ListBox2->Widget()->setAccessibleName(QStringLiteral("Tables"));

@@ -1,6 +1,7 @@
 #include "bench/BenchCases.h"
 
 #include "bench/BenchWindow.h"
+#include "connection/RequestRunner.h"
 #include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
@@ -117,6 +118,35 @@ void EmptyEncryptedDatabaseList(TBenchContext& C)
 int ClickEncryptedListDatabase(TBenchContext& C)
 {
     return ClickListDatabaseOf(*C.EncryptedWindow);
+}
+
+void EmptyTunnelDatabaseList(TBenchContext& C)
+{
+    EmptyDatabaseListOf(*C.TunnelWindow);
+}
+
+int ClickTunnelListDatabase(TBenchContext& C)
+{
+    return ClickListDatabaseOf(*C.TunnelWindow);
+}
+
+void SelectTunnelTables(TBenchContext& C)
+{
+    TForm1& Window = *C.TunnelWindow;
+    if (Window.ListBox1->Items().Count() == 0) {
+        Window.Button1Click(Window.Button1);
+        AwaitRequests(Window);
+    }
+    SelectItem(*Window.ListBox1, kTables);
+    Window.ListBox2->Clear();
+    PaintNow(*Window.ListBox2->View());
+}
+
+int ClickTunnelListTables(TBenchContext& C)
+{
+    C.TunnelWindow->Button2Click(C.TunnelWindow->Button2);
+    AwaitRequests(*C.TunnelWindow);
+    return Painted(*C.TunnelWindow->ListBox2);
 }
 
 void SelectDatabase(TBenchContext& C, const String& Database)
@@ -307,6 +337,16 @@ TBenchContext::TBenchContext(unsigned Port, const String& CaFile)
     Connect(*Window->MySQLConnection1, Port);
     Connect(*EncryptedWindow->MySQLConnection1, Port, CaFile);
     Connect(*DetailsWindow->MySQLConnection1, Port);
+    // The window logs in through the tunnel, and the raw client goes
+    // through that very tunnel.
+    TunnelWindow = NewShownWindow(Port);
+    TMySQLConnection& Tunnelled = *TunnelWindow->MySQLConnection1;
+    Tunnelled.ServerOption()->DirectConnection()->SshHost = SshSetup.SshHost();
+    Tunnelled.ServerOption()->DirectConnection()->SshKeyFile = Ssh.KeyFile();
+    Connect(Tunnelled, Port);
+    unsigned TunnelPort = 0;
+    Tunnelled.Requests().Call([&](TSession& Session) { TunnelPort = Session.TunnelPort(); });
+    TunnelRaw = std::make_unique<TRawClient>(BENCH_CLIENT_LIBRARY, TunnelPort);
 }
 
 const std::vector<TReference>& References()
@@ -314,6 +354,8 @@ const std::vector<TReference>& References()
     static const std::vector<TReference> List = {
         {"databases", "SHOW DATABASES;", 0, false, false},
         {"databases, encrypted", "SHOW DATABASES;", 0, false, true},
+        {"databases, through SSH", "SHOW DATABASES;", 0, false, false, true},
+        {"tables, through SSH", ShowTablesStatement(kTables), 0, false, false, true},
         {"tables", ShowTablesStatement(kTables), 0, false, false},
         {"tables-200k", ShowTablesStatement(kMore), 0, false, false},
         {"tables-1M", ShowTablesStatement(kMillion), 0, true, false},
@@ -331,9 +373,12 @@ const std::vector<TBenchCase>& Cases()
         {"list database", "databases", 0, 0, true, EmptyDatabaseList, ClickListDatabase},
         {"list database, encrypted", "databases, encrypted", 0, 0, true, EmptyEncryptedDatabaseList,
          ClickEncryptedListDatabase},
+        {"list database, through SSH", "databases, through SSH", 0, 0, true, EmptyTunnelDatabaseList,
+         ClickTunnelListDatabase},
         {"Build Tree", "databases", 0, 0, true, EmptyTree, ClickBuildTree},
         {"string list: tables", "tables", 1.1, 0, false, ClearNames, ListTables},
         {"list tables", "tables", 1.3, 1.5, false, SelectTables, ClickListTables},
+        {"list tables, through SSH", "tables, through SSH", 1.3, 0, false, SelectTunnelTables, ClickTunnelListTables},
         {"expand database", "tables", 1.5, 1.5, false, ReachTables, ExpandTarget},
         {"string list: 200k tables", "tables-200k", 1.1, 0, false, ClearNames, ListMoreTables},
         {"list tables 200k", "tables-200k", 0, 0, false, SelectMore, ClickListTables},

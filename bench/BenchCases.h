@@ -4,6 +4,7 @@
 
 #include "app/Unit1.h"
 #include "bench/RawListing.h"
+#include "SshServer.h"
 
 #include <memory>
 #include <utility>
@@ -16,12 +17,14 @@ struct TReference {
     int Column;
     bool Million; // lists catalogue_million, which only a large catalogue has
     bool Encrypted; // over the encrypted connection
+    bool Tunnelled = false; // through the SSH tunnel
 };
 
 // The window, a connection component of its own and the raw client, all
-// connected to the catalogue server; and a second window and raw client
+// connected to the catalogue server; a second window and raw client
 // connected over encrypted connections that verify the server against
-// CaFile.
+// CaFile; and a third window that reaches the server through an SSH host
+// (an sshd of the benchmark's own), with a raw client through its tunnel.
 struct TBenchContext {
     TBenchContext(unsigned Port, const String& CaFile);
 
@@ -33,8 +36,15 @@ struct TBenchContext {
     TMySQLConnection Connection{nullptr};
     TStringList Names;            // where the component's listings go
     TTreeNode* Target = nullptr;  // the node a tree case opens
+    TSshServer Ssh;
+    TSshClientSetup SshSetup{Ssh};
+    std::unique_ptr<TForm1> TunnelWindow;
+    std::unique_ptr<TRawClient> TunnelRaw;
 
-    TRawClient& RawFor(const TReference& Reference) { return Reference.Encrypted ? EncryptedRaw : Raw; }
+    TRawClient& RawFor(const TReference& Reference)
+    {
+        return Reference.Tunnelled ? *TunnelRaw : Reference.Encrypted ? EncryptedRaw : Raw;
+    }
 };
 
 struct TBenchCase {

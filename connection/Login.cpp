@@ -38,6 +38,16 @@ bool Encrypted(clientlib::MYSQL* H)
     return Cipher && *Cipher;
 }
 
+// The tunnel's end, where a login through it goes.
+constexpr std::string_view kTunnelHost = "127.0.0.1";
+
+// The server as the SSH host reaches it: its own name for itself where no
+// host is given.
+String TargetHost(const TMySQLDirectConnect& Direct)
+{
+    return Direct.Host.empty() ? String(kLocalSocketHost) : Direct.Host;
+}
+
 String LibraryFile(const String& LibraryPath, const String& LibraryName)
 {
     String Path = LibraryPath;
@@ -64,12 +74,45 @@ bool TSession::Open(const TLoginSettings& Settings)
         if (LoadClientLibrary(File, Module) == clsNotFound)
             return Refuse(NotLoadedReason(File));
     }
+    TMySQLDirectConnect Through;
+    Through.Assign(&Direct);
+    Through.TimeOut = Direct.TimeOut;
+    if (!Direct.SshHost.empty() && !OpenTunnel(Settings, Through))
+        return false;
     // The embedded mode loads nothing and logs in through whatever client
     // library is bound already.
-    FConnected = LogIn(Direct, File);
-    if (!FConnected)
-        FInterruption.Release();
-    return FConnected;
+    FConnected = LogIn(Through, File);
+    if (FConnected)
+        return true;
+    FInterruption.Release();
+    // ssh tells of a forward that failed beyond the SSH host.
+    if (const String Said = FTunnel.News(); !Said.empty())
+        Refuse(ConnectError() + " ssh said: " + Said);
+    FTunnel.Close();
+    return false;
+}
+
+bool TSession::OpenTunnel(const TLoginSettings& Settings, TMySQLDirectConnect& Through)
+{
+    const TMySQLDirectConnect& Direct = *Settings.Direct;
+    // The client library checks a certificate against the host it connects
+    // to, the tunnel's end, and has no setting for another name.
+    if (Direct.Encryption == meVerifyServer && Direct.Host != kTunnelHost)
+        return Refuse("Encryption " + Quoted(EncryptionModeName(meVerifyServer)) +
+                      " through an SSH host is refused for " + Quoted(Direct.Host) +
+                      ": the client library would check the server's certificate against the tunnel's end, " +
+                      String(kTunnelHost) + ", not against that name, and it has no setting for another name. "
+                      "\u201CRequired\u201D encrypts without that check.");
+    const TTunnelRequest Request{.SshHost = Direct.SshHost, .KeyFile = Direct.SshKeyFile,
+                                 .TargetHost = TargetHost(Direct), .TargetPort = Direct.Port,
+                                 .AskPass = Settings.SshAskPass, .TimeOut = Direct.TimeOut};
+    String Reason;
+    if (!FTunnel.Open(Request, Reason))
+        return Refuse(std::move(Reason));
+    Through.Host = kTunnelHost;
+    Through.Port = FTunnel.LocalPort();
+    Through.Socket.clear();
+    return true;
 }
 
 void TSession::Close()
@@ -77,6 +120,7 @@ void TSession::Close()
     CloseHandle();
     FConnected = false;
     FInterruption.Release();
+    FTunnel.Close();
 }
 
 // The one place where the handle is closed.
@@ -139,8 +183,10 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const String& File)
     if (Interruptible && CurrentInterruption()->Cancelled())
         return Refuse("The login was cancelled before it was sent.");
     // Empty settings go as empty texts, never as null.
+    // No socket file: the library's own.
+    const char* Socket = Direct.Socket.empty() ? nullptr : Direct.Socket.c_str();
     if (!mysql_real_connect(FClientHandle, Host.c_str(), Direct.UserName.c_str(), Direct.UserPassword.c_str(),
-                            nullptr, Direct.Port, nullptr, 0))
+                            nullptr, Direct.Port, Socket, 0))
         return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
     if (Plan.Must && !Encrypted(FClientHandle))
         return CloseUnencrypted(Direct.Encryption);

@@ -48,7 +48,7 @@ TLoginSettings TMySQLConnection::LoginSettings() const
     auto Copy = std::make_shared<TMySQLDirectConnect>();
     Copy->Assign(&Direct);
     Copy->TimeOut = Direct.TimeOut;
-    return {ConnectionType, LibraryPath, std::move(Copy)};
+    return {ConnectionType, LibraryPath, std::move(Copy), SshAskPass};
 }
 
 bool TMySQLConnection::Connect()

@@ -28,6 +28,9 @@ public:
     TmyConnectionType ConnectionType = myDirectConnection;
     String LibraryPath = "c:\\mysql\\bin";
     TMySQLversion MySQLversion = mySQLver323;
+    // The program that asks for an SSH key's passphrase when a tunnel needs
+    // one; empty: ssh never asks (batch mode). Not a stored setting.
+    String SshAskPass;
 
     TMySQLServerOption* ServerOption() const { return FServerOption.get(); }
     void SetServerOption(const TPersistent* Value) { FServerOption->Assign(Value); }

@@ -8,6 +8,7 @@
 #include "connection/Interruption.h"
 #include "connection/Listing.h"
 #include "connection/Settings.h"
+#include "connection/SshTunnel.h"
 #include "mysql/ClientTypes.h"
 
 #include <atomic>
@@ -26,10 +27,16 @@ public:
     // Loads the client library, obtains a client handle, sets the connect
     // timeout and logs in with Settings. True on a successful login; while
     // connected it does nothing more. A handle left by a failed attempt is
-    // closed before a new one is taken.
+    // closed before a new one is taken. With an SSH host the session's
+    // tunnel is started first, and the login goes through it.
     bool Open(const TLoginSettings& Settings);
-    // Closes the client handle, if one is held; no longer connected.
+    // Closes the client handle, if one is held, and ends the tunnel; no
+    // longer connected.
     void Close();
+    // The tunnel's ssh process; -1 for none.
+    pid_t TunnelProcess() const { return FTunnel.ProcessId(); }
+    // The tunnel's end on 127.0.0.1; 0 for none.
+    unsigned TunnelPort() const { return FTunnel.LocalPort(); }
     bool HoldsHandle() const { return FClientHandle != nullptr; }
     // Lists what Request asks for into Result's names and details, and its
     // failure into Result.Failure. A failure that ends the session (the
@@ -46,6 +53,8 @@ public:
 
 private:
     bool LogIn(const TMySQLDirectConnect& Direct, const String& File);
+    // Starts the tunnel to Direct's server and points Through at its end.
+    bool OpenTunnel(const TLoginSettings& Settings, TMySQLDirectConnect& Through);
     void CloseHandle();
     // Each keeps the reason in FConnectError and returns false.
     bool Refuse(String Reason);
@@ -77,6 +86,7 @@ private:
     clientlib::MYSQL* FClientHandle = nullptr;
     std::atomic<bool> FConnected = false;
     TInterruption FInterruption;
+    TSshTunnel FTunnel;
     // Guards the words below, which other threads read.
     mutable std::mutex FLock;
     String FConnectError;

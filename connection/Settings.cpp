@@ -26,6 +26,9 @@ void TMySQLDirectConnect::Assign(const TPersistent* Source)
     SslCA = From->SslCA;
     SslCert = From->SslCert;
     SslKey = From->SslKey;
+    Socket = From->Socket;
+    SshHost = From->SshHost;
+    SshKeyFile = From->SshKeyFile;
 }
 
 TPropTable TMySQLDirectConnect::Published() const
@@ -43,6 +46,9 @@ TPropTable TMySQLDirectConnect::Published() const
         props::Text<&Self::SslCA>("SslCA"),
         props::Text<&Self::SslCert>("SslCert"),
         props::Text<&Self::SslKey>("SslKey"),
+        props::Text<&Self::Socket>("Socket"),
+        props::Text<&Self::SshHost>("SshHost"),
+        props::Text<&Self::SshKeyFile>("SshKeyFile"),
     };
     return Table;
 }

@@ -33,6 +33,14 @@ public:
     String SslCA;   // CA certificate file; empty: the system's trusted authorities
     String SslCert; // client certificate file
     String SslKey;  // client key file
+    // Where the server is reached other than by host and port, all empty
+    // by default: the local socket's file (used with host "localhost");
+    // an SSH host ([user@]host[:port] or a Host alias of the person's ssh
+    // configuration) through which Host and Port are reached; the key file
+    // that ssh is given for it (empty: what ssh itself would use).
+    String Socket;
+    String SshHost;
+    String SshKeyFile;
 
     // Copies everything but TimeOut (the connect timeout) from a
     // TMySQLDirectConnect.
@@ -80,6 +88,9 @@ struct TLoginSettings {
     TmyConnectionType ConnectionType = myDirectConnection;
     String LibraryPath;
     std::shared_ptr<const TMySQLDirectConnect> Direct;
+    // The program that asks for an SSH key's passphrase (ssh's SSH_ASKPASS);
+    // empty: ssh runs in batch mode and never asks.
+    String SshAskPass{};
 };
 
 // The host name that a client library takes for its local socket; the

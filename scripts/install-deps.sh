@@ -4,6 +4,10 @@
 #
 # The MariaDB server comes as its core package: the tests and the demo start their own server in
 # a throwaway directory, and the full server package would also set up a system service.
+#
+# The program reaches servers behind an SSH host through OpenSSH's client. The tests start an sshd
+# of their own on a loopback port, so OpenSSH's server is installed without its system service:
+# while it is installed no service may start (policy-rc.d), and a service it set up is disabled.
 set -euo pipefail
 
 readonly PACKAGES=(
@@ -17,6 +21,8 @@ readonly PACKAGES=(
     # the keyring: qtkeychain (it loads libsecret), and for its tests a private session bus
     # with gnome-keyring's Secret Service on it
     qtkeychain-qt6-dev libqt6keychain1 libsecret-1-0 gnome-keyring dbus-daemon
+    # servers behind SSH: the client; the server for the tests only
+    openssh-client openssh-server
 )
 
 installed() {
@@ -43,7 +49,29 @@ else
     exit 1
 fi
 
+# Whether openssh-server is among the packages to install.
+installs_sshd=0
+[[ " ${missing[*]} " == *" openssh-server "* ]] && installs_sshd=1
+
+# While this script installs, no service starts, unless the machine has a policy of its own.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if ((installs_sshd)) && [[ ! -e $policy ]]; then
+    printf '#!/bin/sh\n# Left by install-deps while it runs: no service starts.\nexit 101\n' |
+        "${as_root[@]}" tee "$policy" >/dev/null
+    "${as_root[@]}" chmod 0755 "$policy"
+    own_policy=1
+    trap '"${as_root[@]}" rm -f "$policy"' EXIT
+fi
+
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# The service that openssh-server set up stays off; where systemd does not run this does nothing.
+if ((installs_sshd)) && command -v systemctl >/dev/null; then
+    "${as_root[@]}" systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 || true
+fi
+((own_policy)) && "${as_root[@]}" rm -f "$policy"
+trap - EXIT

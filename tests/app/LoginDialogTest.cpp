@@ -294,6 +294,57 @@ TEST(LoginDialog, TheLocalSocketDisablesTheEncryptionFieldsWithANote)
     }
 }
 
+// --- the SSH host ---------------------------------------------------------------
+
+TEST(LoginDialog, TheSshRowsGiveBackTheirValuesAndMakeLocalhostRemote)
+{
+    const TCertificateFiles Files;
+    TLoginDetails Given = kStored;
+    Given.Host = "localhost";
+    Given.SshHost = "me@bastion:2222";
+    Given.SshKeyFile = Files.Path("client-key.pem");
+    Given.Socket = "/run/db.sock"; // no row of its own: it goes back as it came
+    TLoginDialog Dialog(Given, nullptr);
+    EXPECT_EQ(Dialog.SshHostEdit()->accessibleName(), "SSH host");
+    EXPECT_EQ(Dialog.FileEdit(TLoginDialog::fSshKey)->accessibleName(), "SSH key file");
+    EXPECT_TRUE(Dialog.SshHostEdit()->isEnabled());
+    EXPECT_TRUE(Dialog.BrowseButton(TLoginDialog::fSshKey)->isEnabled());
+    // "localhost" is the SSH host's own, reached over TCP: encryption applies.
+    EXPECT_TRUE(Dialog.EncryptionBox()->isEnabled());
+    EXPECT_FALSE(Dialog.SocketNote()->isVisibleTo(&Dialog));
+    TLoginDetails Out = kStored;
+    Dialog.Store(Out);
+    EXPECT_EQ(Out.SshHost, "me@bastion:2222");
+    EXPECT_EQ(Out.SshKeyFile, Files.Path("client-key.pem"));
+    EXPECT_EQ(Out.Socket, ""); // Store leaves what has no field alone
+
+    Dialog.FileEdit(TLoginDialog::fSshKey)->setText(QString::fromStdString(Files.Path("absent-key")));
+    EXPECT_FALSE(Dialog.OkButton()->isEnabled());
+    EXPECT_TRUE(Dialog.MissingNote(TLoginDialog::fSshKey)->isVisibleTo(&Dialog));
+    Dialog.FileEdit(TLoginDialog::fSshKey)->clear();
+    EXPECT_TRUE(Dialog.OkButton()->isEnabled());
+    Dialog.SshHostEdit()->clear();
+    EXPECT_FALSE(Dialog.EncryptionBox()->isEnabled()); // the local socket again
+}
+
+TEST(LoginDialog, WithoutSshTheSshRowsAreDisabledWithTheReason)
+{
+    const QByteArray Path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent-folder");
+    TLoginDetails Given = kStored;
+    Given.SshHost = "bastion";
+    TLoginDialog Dialog(Given, nullptr);
+    qputenv("PATH", Path);
+    EXPECT_FALSE(Dialog.SshHostEdit()->isEnabled());
+    EXPECT_FALSE(Dialog.FileEdit(TLoginDialog::fSshKey)->isEnabled());
+    EXPECT_FALSE(Dialog.BrowseButton(TLoginDialog::fSshKey)->isEnabled());
+    EXPECT_TRUE(Dialog.SshNote()->text().startsWith("No ssh program was found"));
+    EXPECT_EQ(Dialog.SshHostEdit()->accessibleDescription(), Dialog.SshNote()->text());
+    TLoginDetails Out = kStored;
+    Dialog.Store(Out);
+    EXPECT_EQ(Out.SshHost, "bastion"); // kept as it came
+}
+
 TEST(LoginDialog, TheReasonIsPlainWrappedTextUnderTheFailedLine)
 {
     TLoginDetails Given = kStored;

@@ -712,6 +712,22 @@ TEST_F(FamilyFixture, TheLocalSocketIsUsedWithoutEncryptionSettings)
         }
 }
 
+// A socket file named in the settings is the login's unix_socket argument.
+TEST_F(FamilyFixture, ANamedSocketFileIsPassedToTheLogin)
+{
+    const std::filesystem::path Library = FIXTURE_MARIADB_LIBRARY;
+    Connection = std::make_unique<TMySQLConnection>(nullptr);
+    UseLibrary(Library.parent_path().string(), Library.filename().string());
+    TMySQLDirectConnect& Direct = *Connection->ServerOption()->DirectConnection();
+    Direct.Host = "localhost";
+    Direct.Socket = "/run/other server/mysqld.sock";
+    Fixture().Reset();
+    EXPECT_TRUE(Connection->Connect());
+    EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
+                              "mysql_real_connect(H1,\"localhost\",\"root\",\"\",null,3306,"
+                              "\"/run/other server/mysqld.sock\",0)"}));
+}
+
 struct ReasonCase {
     const char* Name;
     std::function<void(TMySQLConnection&, TFixtureClient)> Arrange; // after the fixture is loaded

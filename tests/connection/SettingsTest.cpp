@@ -36,6 +36,9 @@ TEST(Settings, NewComponentHasTheDefaults)
     EXPECT_EQ(D.SslCA, "");
     EXPECT_EQ(D.SslCert, "");
     EXPECT_EQ(D.SslKey, "");
+    EXPECT_EQ(D.Socket, "");
+    EXPECT_EQ(D.SshHost, "");
+    EXPECT_EQ(D.SshKeyFile, "");
 
     const TMyEmbeddedServer& E = *C.ServerOption()->EmbeddedServer();
     EXPECT_EQ(E.LibraryName, "libmysqld.dll");
@@ -59,7 +62,13 @@ TEST(Settings, DirectAssignCopiesAllButTheConnectTimeOut)
     From.SslCA = "ca.pem";
     From.SslCert = "c.pem";
     From.SslKey = "k.pem";
+    From.Socket = "/run/db.sock";
+    From.SshHost = "me@bastion:2222";
+    From.SshKeyFile = "id_db";
     To.Assign(&From);
+    EXPECT_EQ(To.Socket, "/run/db.sock");
+    EXPECT_EQ(To.SshHost, "me@bastion:2222");
+    EXPECT_EQ(To.SshKeyFile, "id_db");
     EXPECT_EQ(To.Encryption, meVerifyServer);
     EXPECT_EQ(To.SslCA, "ca.pem");
     EXPECT_EQ(To.SslCert, "c.pem");
@@ -214,6 +223,26 @@ TEST(Settings, EncryptionSettingsAreStoredOnlyWhenSetAndReadBack)
         Read(C, std::string("  ServerOption.DirectConnection.Encryption = ") + Name + "\n");
         EXPECT_EQ(D.Encryption, Mode) << Name;
     }
+}
+
+// The socket and SSH settings: not in a description of the defaults, so
+// every stored description stays as it was; read back after the files.
+TEST(Settings, SocketAndSshSettingsAreStoredOnlyWhenSetAndReadBack)
+{
+    TMySQLConnection C(nullptr);
+    const std::string Defaults = WriteDescription(DescribeComponent(C));
+    EXPECT_EQ(Defaults.find("Socket"), std::string::npos);
+    EXPECT_EQ(Defaults.find("Ssh"), std::string::npos);
+
+    const std::string Stored = "  ServerOption.DirectConnection.Socket = '/run/mysqld/mysqld.sock'\n"
+                               "  ServerOption.DirectConnection.SshHost = 'me@bastion:2222'\n"
+                               "  ServerOption.DirectConnection.SshKeyFile = 'id_db'\n";
+    Read(C, Stored);
+    const TMySQLDirectConnect& D = *C.ServerOption()->DirectConnection();
+    EXPECT_EQ(D.Socket, "/run/mysqld/mysqld.sock");
+    EXPECT_EQ(D.SshHost, "me@bastion:2222");
+    EXPECT_EQ(D.SshKeyFile, "id_db");
+    EXPECT_NE(WriteDescription(DescribeComponent(C)).find("TimeOut = 30\n" + Stored), std::string::npos);
 }
 
 } // namespace
