@@ -316,7 +316,7 @@ TEST(LoginDialog, TheSshRowsGiveBackTheirValuesAndMakeLocalhostRemote)
     Dialog.Store(Out);
     EXPECT_EQ(Out.SshHost, "me@bastion:2222");
     EXPECT_EQ(Out.SshKeyFile, Files.Path("client-key.pem"));
-    EXPECT_EQ(Out.Socket, ""); // Store leaves what has no field alone
+    EXPECT_EQ(Out.Socket, "/run/db.sock"); // no field: given back as it came
 
     Dialog.FileEdit(TLoginDialog::fSshKey)->setText(QString::fromStdString(Files.Path("absent-key")));
     EXPECT_FALSE(Dialog.OkButton()->isEnabled());

@@ -39,9 +39,13 @@ protected:
     void SetUp() override
     {
         Window.show();
-        QFile Ca(Home.path() + QStringLiteral("/ca.pem")); // a file named must exist for OK
+        // A file named must exist for OK.
+        QFile Ca(Home.path() + QStringLiteral("/ca.pem"));
         ASSERT_TRUE(Ca.open(QIODevice::WriteOnly));
         kWork.CaFile = Ca.fileName().toStdString();
+        QFile Key(Home.path() + QStringLiteral("/id"));
+        ASSERT_TRUE(Key.open(QIODevice::WriteOnly));
+        kWork.SshKeyFile = Key.fileName().toStdString();
     }
     // Opens the dialog with Servers over the window, as the window does.
     bool Show(TServers& Servers, std::function<void(TLoginDialog&, TServerChoice&)> Act,
