@@ -1,5 +1,6 @@
 #include "app/StatusTexts.h"
 
+#include "connection/Find.h"
 #include "platform/controls/DisplayText.h"
 
 #include <array>
@@ -26,6 +27,8 @@ QString Subject(const TListingRequest& Request)
     case TListingKind::Columns:
     case TListingKind::Indexes:
         return Name(Request.Database) + '.' + Name(Request.Table);
+    case TListingKind::Find:
+        break;
     }
     return {};
 }
@@ -47,6 +50,8 @@ TKindWords WordsOf(TListingKind Kind)
         return {"column", "columns", "in"};
     case TListingKind::Indexes:
         return {"index entry", "index entries", "in"};
+    case TListingKind::Find:
+        break;
     }
     return {"name", "names", "in"};
 }
@@ -90,6 +95,37 @@ QString ListedText(const TListingRequest& Request, const TListingResult& Result)
            SecondsText(Result.Elapsed.count());
 }
 
+// What a search looks for, between curly quotes.
+QString SearchedText(const TListingRequest& Request)
+{
+    const String Text = Request.Found ? Request.Found->Query().Text : String();
+    return QChar(0x201C) + DisplayName(Text) + QChar(0x201D);
+}
+
+QString FoundCount(const TListingRequest& Request)
+{
+    const auto Count = static_cast<long long>(Request.Found ? Request.Found->Count() : 0);
+    return Count == 0 ? QStringLiteral("Nothing") : DisplayCount(Count);
+}
+
+QString SearchFinishedText(const TListingRequest& Request, const TListingResult& Result)
+{
+    switch (Result.Outcome) {
+    case TRequestOutcome::Cancelled:
+        return "The search for " + SearchedText(Request) + " was cancelled; " + FoundCount(Request).toLower() +
+               " found.";
+    case TRequestOutcome::Listed:
+        return FoundCount(Request) + " found for " + SearchedText(Request) + ", " + SecondsText(Result.Elapsed.count());
+    case TRequestOutcome::Failed:
+    case TRequestOutcome::LoginFailed:
+        break;
+    }
+    QString Text = "find " + SearchedText(Request) + ": " + ReasonText(Result.Failure);
+    if (Result.SessionEnded)
+        Text = Sentence(Text) + " The connection is closed; the next request logs in again.";
+    return Text;
+}
+
 } // namespace
 
 QString TargetText(const TLoginTarget& Target)
@@ -105,28 +141,38 @@ QString RunningText(const TListingRequest& Request, TRequestPhase Phase, const T
 {
     if (Phase == TRequestPhase::LoggingIn)
         return "Logging in to " + TargetText(Target) + QChar(0x2026);
+    if (Request.Kind == TListingKind::Find)
+        return "Searching the catalogue for " + SearchedText(Request) + QChar(0x2026) + ' ' +
+               FoundCount(Request).toLower() + " found";
     return "Listing the " + WhatIsListed(Request) + QChar(0x2026);
 }
 
-QString FinishedText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target,
-                     bool Reconnected)
+// How a request ended, without a word of reconnecting.
+static QString OutcomeText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target)
 {
-    QString Text;
+    if (Request.Kind == TListingKind::Find && Result.Outcome != TRequestOutcome::LoginFailed)
+        return SearchFinishedText(Request, Result);
     switch (Result.Outcome) {
     case TRequestOutcome::Cancelled:
         return "Listing the " + WhatIsListed(Request) + " was cancelled.";
     case TRequestOutcome::LoginFailed:
         return "log in to " + TargetText(Target) + ": " + ReasonText(Result.Failure);
     case TRequestOutcome::Listed:
-        Text = ListedText(Request, Result);
-        break;
+        return ListedText(Request, Result);
     case TRequestOutcome::Failed:
-        Text = "list " + WhatIsListed(Request) + ": " + ReasonText(Result.Failure);
-        if (Result.SessionEnded)
-            Text = Sentence(Text) + " The connection is closed; the next request logs in again.";
         break;
     }
-    if (!Reconnected)
+    const QString Text = "list " + WhatIsListed(Request) + ": " + ReasonText(Result.Failure);
+    if (!Result.SessionEnded)
+        return Text;
+    return Sentence(Text) + " The connection is closed; the next request logs in again.";
+}
+
+QString FinishedText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target,
+                     bool Reconnected)
+{
+    const QString Text = OutcomeText(Request, Result, Target);
+    if (!Reconnected || Result.Outcome == TRequestOutcome::Cancelled || Result.Outcome == TRequestOutcome::LoginFailed)
         return Text;
     const QString Note = (Result.Retried ? "the connection was lost; reconnected to " : "reconnected to ") +
                          TargetText(Target);

@@ -119,6 +119,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     });
     TreeView1->SetNodeHint([this](const TTreeNode& Node) { return NodeHint(Node); });
     AddCopyActionsToViews();
+    AddFindAndRefresh();
     FRequests = std::make_unique<TWindowRequests>(
         *Widget(), *MySQLConnection1,
         std::vector<QWidget*>{Button1->Widget(), Button2->Widget(), Button3->Widget(), Button4->Widget()});

@@ -4,6 +4,7 @@
 
 #include "app/LoginDialog.h"
 #include "app/LoginPolicy.h"
+#include "app/TreeWalk.h"
 #include "app/TreeFill.h"
 #include "app/WindowRequests.h"
 #include "connection/MySQLConnection.h"
@@ -16,8 +17,13 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <QPointer>
 #include <unordered_map>
 #include <vector>
+
+class TFindWindow;
+class TListBox;
+struct TFoundRow;
 
 class TForm1 : public TForm {
 public:
@@ -58,6 +64,19 @@ public:
     // its names are still going into the tree.
     bool Busy() const { return FRequests->Busy() || FLogin->Waiting() || FTree.Busy(); }
 
+    // "Find in the catalogue" (Ctrl+Shift+F): opens the search window, made
+    // when first asked for; null until then.
+    void ShowFind();
+    TFindWindow* FindWindow() const;
+    // Opens a found table or column's nodes and selects it.
+    void Reveal(const TFoundRow& Row);
+    // "Refresh" (F5): lists again what the focused view shows, keeping the
+    // selection, open nodes and an open filter where their names remain.
+    void Refresh();
+    void Refresh(TControl& View);
+    // Opens and selects tree nodes by name as they arrive.
+    TTreeWalk& TreeWalk() { return FWalk; }
+
 private:
     void ClearTree();
     std::optional<TDBTreeItemKind> ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
@@ -65,6 +84,12 @@ private:
     void ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result);
     void AddCopyActionsToViews();
     String NodeHint(const TTreeNode& Node) const;
+    // FindAndRefresh.cpp
+    void AddFindAndRefresh();
+    std::optional<String> SelectedDatabase() const;
+    void RefreshList(TListBox& List);
+    void RefreshTree();
+    void WhenIdle(std::function<void()> Then);
 
     // Counts the trees that Build Tree has made, so that a request for a node
     // of an earlier tree finds its node gone.
@@ -76,6 +101,11 @@ private:
     TTreeFill FTree{TreeView1};
     // The hint of each item of ListBox3, by index.
     std::vector<String> FFieldHints;
+    QPointer<TFindWindow> FFind; // owned by the window's widget
+    TTreeWalk FWalk{*this};
+    // What waits for the window's requests to end, and the look for it.
+    std::vector<std::function<void()>> FWhenIdle;
+    QTimer FIdlePoll;
 };
 
 extern TForm1* Form1;

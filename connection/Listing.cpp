@@ -163,6 +163,10 @@ void TSession::List(const TListingRequest& Request, TListingResult& Result)
     case TListingKind::Indexes:
         IndexesOf(Request.Database, Request.Table, &Names, Indexes);
         break;
+    case TListingKind::Find:
+        if (Request.Found)
+            Find(*Request.Found);
+        break;
     }
     Result.Names = Names.Extract();
     Result.Failure = ListError();

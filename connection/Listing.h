@@ -6,6 +6,7 @@
 #include "platform/Classes.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct TFailure {
     String Reason;
 };
 
-enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes };
+enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes, Find };
+
+class TFoundInbox;
 
 // One of the four listings, with what it names.
 struct TListingRequest {
@@ -25,6 +28,8 @@ struct TListingRequest {
     String Database{};      // Tables, Columns and Indexes
     String Table{};         // Columns and Indexes
     bool Details = false; // Columns and Indexes: what each row tells of its name too
+    // Find: the search, and where its rows go as they arrive.
+    std::shared_ptr<TFoundInbox> Found{};
 
     static TListingRequest Databases() { return {}; }
     static TListingRequest Tables(String Database) { return {TListingKind::Tables, std::move(Database)}; }
@@ -32,6 +37,12 @@ struct TListingRequest {
     static TListingRequest Columns(String Database, String Table)
     {
         return {TListingKind::Columns, std::move(Database), std::move(Table), true};
+    }
+    static TListingRequest Find(std::shared_ptr<TFoundInbox> Inbox)
+    {
+        TListingRequest Request{TListingKind::Find};
+        Request.Found = std::move(Inbox);
+        return Request;
     }
     static TListingRequest Indexes(String Database, String Table)
     {

@@ -57,6 +57,10 @@ private:
     void List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details = nullptr);
     void ColumnsOf(const String& Database, const String& Table, TStrings* List, std::vector<TColumnDetails>* Details);
     void IndexesOf(const String& Database, const String& Table, TStrings* List, std::vector<TIndexDetails>* Details);
+    // The catalogue-wide search (Find.cpp).
+    void Find(TFoundInbox& Inbox);
+    void ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox);
+    String StringLiteral(const String& Value) const;
     // Each keeps the failure in FListError.
     void Fail(TFailure Failure);
     void FailWithLibraryReason(const String& Otherwise);
