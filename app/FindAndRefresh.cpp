@@ -175,8 +175,19 @@ void TForm1::RefreshTree()
     std::optional<TNodePath> Selected;
     if (const TTreeNode* Node = TreeView1->Selected())
         Selected = TTreeWalk::PathOf(*Node);
+    // A filter hides the nodes to open: it closes meanwhile and opens again
+    // with its text once they are open.
+    TFilterField* Filter = TreeView1->FilterField();
+    std::optional<QString> Filtered;
+    if (Filter && Filter->IsOpen()) {
+        Filtered = Filter->Text();
+        Filter->Close();
+    }
     Button4Click(nullptr);
-    FWalk.Start(std::move(Open), std::move(Selected), false);
+    FWalk.Start(std::move(Open), std::move(Selected), false, [Tree = TreeView1, Filtered] {
+        if (Filtered && Tree->FilterField())
+            Tree->FilterField()->Open(*Filtered);
+    });
 }
 
 void TForm1::WhenIdle(std::function<void()> Then)

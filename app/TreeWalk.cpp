@@ -50,8 +50,10 @@ TNodePath TTreeWalk::PathOf(const TTreeNode& Node)
     return Path;
 }
 
-void TTreeWalk::Start(std::deque<TNodePath> Open, std::optional<TNodePath> Select, bool Report)
+void TTreeWalk::Start(std::deque<TNodePath> Open, std::optional<TNodePath> Select, bool Report,
+                      std::function<void()> Then)
 {
+    FThen = std::move(Then);
     FOpen = std::move(Open);
     FSelect = std::move(Select);
     FReport = Report;
@@ -69,6 +71,8 @@ void TTreeWalk::Step()
         const bool Opening = !FOpen.empty();
         if (!Opening && !FSelect) {
             FPoll.stop();
+            if (std::function<void()> Then = std::exchange(FThen, {}))
+                Then();
             return;
         }
         const TNodePath& Path = Opening ? FOpen.front() : *FSelect;

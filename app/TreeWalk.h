@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,8 +27,10 @@ public:
 
     // Opens the node of each of Open with its ancestors, then selects the
     // node at Select, opening its ancestors. What is not in the tree is
-    // skipped; Report: the status line says so. Drops a walk under way.
-    void Start(std::deque<TNodePath> Open, std::optional<TNodePath> Select, bool Report);
+    // skipped; Report: the status line says so. Then runs once the walk is
+    // over. Drops a walk under way.
+    void Start(std::deque<TNodePath> Open, std::optional<TNodePath> Select, bool Report,
+               std::function<void()> Then = {});
     bool Busy() const { return FPoll.isActive(); }
 
     // The path of Node.
@@ -44,6 +47,7 @@ private:
     std::deque<TNodePath> FOpen;
     std::optional<TNodePath> FSelect;
     bool FReport = false;
+    std::function<void()> FThen;
     bool FBuilt = false;         // Build Tree was pressed for this walk
     TTreeNode* FOpened = nullptr; // the node last opened, which must now show its children
 };

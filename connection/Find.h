@@ -27,8 +27,8 @@ struct TFindQuery {
 struct TFoundRow {
     String Database;
     String Table;
-    String Column;
-    String Type;
+    String Column{};
+    String Type{};
     bool IsColumn = false;
     // The name the text was matched with.
     const String& Name() const { return IsColumn ? Column : Table; }

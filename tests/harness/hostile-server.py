@@ -29,6 +29,7 @@ CATALOGUE = {
     "tables": [b"t1", b"t2"],
     "columns": [b"c1", b"c2"],
     "indexes": [b"PRIMARY", b"by_c2"],
+    "find": [b"t1"],
 }
 
 # The columns of each listing's result, as a real server names them; the name sits in column
@@ -40,11 +41,13 @@ HEADERS = {
     "indexes": [b"Table", b"Non_unique", b"Key_name", b"Seq_in_index", b"Column_name",
                 b"Collation", b"Cardinality", b"Sub_part", b"Packed", b"Null", b"Index_type",
                 b"Comment", b"Index_comment"],
+    "find": [b"TABLE_SCHEMA", b"TABLE_NAME", b"NULL", b"TABLE_TYPE"],
 }
-NAME_COLUMN = {"databases": 0, "tables": 0, "columns": 0, "indexes": 2}
+NAME_COLUMN = {"databases": 0, "tables": 0, "columns": 0, "indexes": 2, "find": 1}
 
 STATEMENTS = [(b"SHOW DATABASES", "databases"), (b"SHOW TABLES", "tables"),
-              (b"SHOW COLUMNS", "columns"), (b"SHOW INDEX", "indexes")]
+              (b"SHOW COLUMNS", "columns"), (b"SHOW INDEX", "indexes"),
+              (b"SELECT TABLE_SCHEMA", "find")]
 
 CAPABILITIES = (0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000)
 CLIENT_SSL = 0x800
@@ -64,6 +67,10 @@ def handshake(plugin, capabilities=CAPABILITIES):
 
 def ok():
     return b"\x00\x00\x00" + STATUS_AUTOCOMMIT.to_bytes(2, "little") + b"\x00\x00"
+
+
+def error(number, state, message):
+    return b"\xff" + number.to_bytes(2, "little") + b"#" + state + message
 
 
 def eof():
@@ -152,6 +159,15 @@ def first_row_only():
     return framed(payloads(HEADERS["databases"], rows_of(CATALOGUE["databases"][:1], 1, 0))[:-1])
 
 
+def find_two_columns():
+    header = HEADERS["find"][:2]
+    return framed(payloads(header, rows_of([b"t1"], 2, 1)))
+
+
+def find_refused():
+    return framed([error(1142, b"42000", b"SELECT command denied to user 'u'@'h' for table 'COLUMNS'")])
+
+
 HUGE = b"h" * (4 << 20)
 MANY = [b"n%06d" % i for i in range(200000)]
 ODD = [b"nul\x00inside", b"\xff\xfe not utf-8", b"\xc3\x28", b"caf\xc3\xa9", b"\x01\x7f"]
@@ -222,6 +238,9 @@ SCENARIOS = {
     "stall-after-header": Scenario("databases", header_only, stall=True),
     "stall-in-result": Scenario("databases", first_row_only, stall=True),
     "stall-in-login": Scenario(login="stall"),
+    # A search's answer of the wrong shape, and one the server refuses.
+    "find-two-columns": Scenario("find", find_two_columns),
+    "find-refused": Scenario("find", find_refused),
 }
 
 
