@@ -111,9 +111,9 @@ void TForm1::Reveal(const TFoundRow& Row)
 
 void TForm1::Refresh()
 {
-    for (TControl* View : std::initializer_list<TControl*>{ListBox1, ListBox2, ListBox3})
-        if (HasFocus(View->Widget(), static_cast<TListBox*>(View)->FilterField()))
-            return Refresh(*View);
+    for (TListBox* List : {ListBox1, ListBox2, ListBox3})
+        if (HasFocus(List->Widget(), List->FilterField()))
+            return RefreshList(*List);
     if (HasFocus(TreeView1->Widget(), TreeView1->FilterField()))
         Refresh(*TreeView1);
 }

@@ -12,6 +12,11 @@ struct TLikeCase {
     const char* Like;
 };
 
+void PrintTo(const TLikeCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
+
 class FindLikePattern : public testing::TestWithParam<TLikeCase> {};
 
 TEST_P(FindLikePattern, HoldsEveryNameTheFilterSelects)
