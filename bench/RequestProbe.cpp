@@ -15,6 +15,7 @@
 // after Disconnect) and on a session killed by the server ("reconnect_and_retry_ms":
 // the statement fails, the request logs in again and sends it once more).
 #include "bench/BenchWindow.h"
+#include "bench/ProbeFigures.h"
 #include "bench/RawListing.h"
 #include "tests/app/WindowTestSupport.h"
 
@@ -33,18 +34,6 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double MsSince(TClock::time_point Begin)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - Begin).count();
-}
-
-void Print(const std::string& Key, double Value)
-{
-    std::printf("%s %.0f\n", Key.c_str(), Value);
-}
-
 // The longest pause of the GUI thread while Start runs and the window ends
 // its requests and paints View.
 qint64 LargestGap(TForm1& Window, QAbstractScrollArea& View, const std::function<void()>& Start)
@@ -62,14 +51,14 @@ void Gaps(TForm1& Window, const String& Database)
     SelectItem(*Window.ListBox1, Database);
     const qint64 List = LargestGap(Window, *Window.ListBox2->View(), [&] { Window.Button2->Click(); });
     const std::string Names = std::to_string(Window.ListBox2->Items().Count());
-    Print("gap_list_" + Names + "_ms", static_cast<double>(List));
+    PrintFigure("gap_list_" + Names + "_ms", static_cast<double>(List));
     Window.ListBox2->Clear();
 
     Window.Button4->Click();
     AwaitRequests(Window);
     TTreeNode& Node = ChildNode(*Window.TreeView1, nullptr, Database);
     const qint64 Tree = LargestGap(Window, *Window.TreeView1->View(), [&] { Node.Expand(); });
-    Print("gap_tree_" + std::to_string(Node.Count()) + "_ms", static_cast<double>(Tree));
+    PrintFigure("gap_tree_" + std::to_string(Node.Count()) + "_ms", static_cast<double>(Tree));
     Window.TreeView1->Items().Clear();
 }
 
@@ -82,16 +71,10 @@ void Cancels(TForm1& Window, const String& Database)
     Window.Requests().Cancel();
     if (Window.Busy())
         throw std::runtime_error("still busy after Cancel");
-    Print("cancel_idle_us", 1000 * MsSince(Begin));
+    PrintFigure("cancel_idle_us", 1000 * MsSince(Begin));
     Window.Button1->Click();
     AwaitRequests(Window);
-    Print("cancel_then_next_ms", MsSince(Begin));
-}
-
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
+    PrintFigure("cancel_then_next_ms", MsSince(Begin));
 }
 
 double TimeListDatabase(TForm1& Window)
@@ -116,8 +99,8 @@ void Reconnects(TForm1& Window, unsigned Port)
         if (!Window.MySQLConnection1->Connected())
             throw std::runtime_error("no new session after the kill");
     }
-    Print("login_and_list_ms", Median(Fresh));
-    Print("reconnect_and_retry_ms", Median(Reconnect));
+    PrintFigure("login_and_list_ms", Median(Fresh));
+    PrintFigure("reconnect_and_retry_ms", Median(Reconnect));
 }
 
 } // namespace
