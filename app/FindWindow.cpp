@@ -3,6 +3,10 @@
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/NameFilter.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,20 +45,40 @@ std::function<bool(std::string_view)> ExactMatch(const String& Text)
 
 } // namespace
 
+// Rows freed in one turn of the event loop: some milliseconds' work.
+constexpr std::size_t kDropRows = 32768;
+
+TFoundModel::TFoundModel(QObject* Parent) : QAbstractTableModel(Parent)
+{
+    FDropping.setInterval(0);
+    connect(&FDropping, &QTimer::timeout, this, [this] { DropSome(); });
+}
+
 void TFoundModel::Clear()
 {
     beginResetModel();
-    FRows.clear();
+    if (!FRows.empty())
+        FDropped.push_back(std::exchange(FRows, {}));
     FShown = 0;
     endResetModel();
+    if (!FDropped.empty())
+        FDropping.start();
+}
+
+void TFoundModel::DropSome()
+{
+    std::deque<TFoundRow>& Rows = FDropped.back();
+    const std::size_t Count = std::min(kDropRows, Rows.size());
+    Rows.erase(Rows.begin(), Rows.begin() + static_cast<std::ptrdiff_t>(Count));
+    if (Rows.empty())
+        FDropped.pop_back();
+    if (FDropped.empty())
+        FDropping.stop();
 }
 
 void TFoundModel::Append(std::vector<TFoundRow>&& Rows)
 {
-    if (FRows.empty())
-        FRows = std::move(Rows);
-    else
-        FRows.insert(FRows.end(), std::make_move_iterator(Rows.begin()), std::make_move_iterator(Rows.end()));
+    std::move(Rows.begin(), Rows.end(), std::back_inserter(FRows));
     // The first page shows as soon as its rows are here; later ones as the
     // view scrolls to them.
     if (FShown < kPage)

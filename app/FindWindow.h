@@ -7,8 +7,10 @@
 #include "connection/Find.h"
 
 #include <QAbstractTableModel>
+#include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,10 +25,11 @@ class QTreeView;
 
 // What was found, as rows of database, table, column and type. The view is
 // told of the rows a page at a time, as it scrolls to them, so that a
-// million results never cost one long layout.
+// million results never cost one long layout. The rows grow without being
+// moved, and those of a search cleared away are freed a slice a turn.
 class TFoundModel : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TFoundModel(QObject* Parent);
 
     void Clear();
     void Append(std::vector<TFoundRow>&& Rows);
@@ -45,9 +48,12 @@ public:
 
 private:
     void Show(int Rows);
+    void DropSome();
 
-    std::vector<TFoundRow> FRows;
+    std::deque<TFoundRow> FRows;
     int FShown = 0; // the first FShown rows are the view's
+    std::vector<std::deque<TFoundRow>> FDropped; // cleared away, still to be freed
+    QTimer FDropping;
 };
 
 class TFindWindow : public QWidget {
