@@ -403,8 +403,9 @@ void ReportFind(unsigned Port, bool HasMillion, TGoalCount& Goals)
         Table.Add({What + ": all shown / the raw loop",
                    std::to_string(F["find_ms"]) + " / " + std::to_string(F["raw_ms"]) + " ms, " + Fixed(Ratio, 2) + "x",
                    "<= 1.3x", Goals.Check(Ratio <= 1.3)});
-        Table.Add({What + ": longest pause of the GUI thread", std::to_string(F["gap_ms"]) + " ms", "<= 16 ms",
-                   Goals.Check(F["gap_ms"] <= 16)});
+        Table.Add({What + ": longest pause of the GUI thread (idle, before: " + std::to_string(F["idle_gap_ms"]) +
+                       " ms)",
+                   std::to_string(F["gap_ms"]) + " ms", "<= 16 ms", Goals.Check(F["gap_ms"] <= 16)});
         if (!Server)
             continue;
         Table.Add({"the server, tables only, every database (" + std::to_string(F["server_tables_all_rows"]) +

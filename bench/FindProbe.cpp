@@ -10,7 +10,9 @@
 // ("raw_first_ms") and to its end ("raw_ms"); the window's time from the
 // search to its first results painted ("first_shown_ms") and to all of them
 // in and painted ("find_ms"); the rows ("raw_rows", "rows"). The longest
-// pause of the GUI thread over all runs ("gap_ms").
+// pause of the GUI thread over all runs ("gap_ms"), and beside it the
+// longest pause of the same thread idle for 3 s before them ("idle_gap_ms"):
+// what the machine's load alone makes of a turn.
 // With MILLION_DATABASE, what a search costs the server on the catalogue
 // with it, one raw run each: tables only, over every database
 // ("server_tables_all_ms", "server_tables_all_rows"), and columns only, in
@@ -25,6 +27,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <algorithm>
@@ -97,6 +100,11 @@ void TimeSearches(unsigned Port, const String& Database, const String& Text)
     PrepareSearch(*Window, Database, Text);
     TRawClient Raw(BENCH_CLIENT_LIBRARY, Port);
     const TFindQuery Query{Text, true, true, Database};
+    {
+        const TGapWatch Idle(1);
+        QTest::qWait(3000);
+        PrintFigure("idle_gap_ms", static_cast<double>(Idle.LargestGapMs()));
+    }
     std::vector<double> RawFirst, RawMs, First, Ms;
     TRun LastRaw, Last;
     qint64 Gap = 0;
