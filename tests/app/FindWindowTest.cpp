@@ -135,6 +135,16 @@ TEST_F(Finding, EveryColumnOfThousandsArrivesWithItsType)
     EXPECT_TRUE(StatusText().startsWith(Count + " found for ")) << StatusText().toStdString();
 }
 
+// A second search in the same window shows its own results only, while
+// the first one's are freed.
+TEST_F(Finding, ASecondSearchReplacesTheFirstsResults)
+{
+    Search("col_", false, true);
+    ASSERT_EQ(Found().size(), 3000u);
+    Search("MIXEDcase", true, false);
+    EXPECT_EQ(Found(), (std::set<std::string>{"MixedCase", "mixedcase"}));
+}
+
 TEST_F(Finding, OneDatabaseOnlyWhenAsked)
 {
     W->Button1->Click();
