@@ -53,6 +53,7 @@ void AddCopyActions(QAbstractItemView& View, TNameSource Name, TNameSource Ident
                      [&View, CopyName, CopyIdentifier, Name, Identifier](const QPoint& At) {
                          CopyName->setEnabled(Name().has_value());
                          CopyIdentifier->setEnabled(Identifier().has_value());
+                         // Every action of the view, the two copies first.
                          QMenu Menu;
                          Menu.addAction(CopyName);
                          Menu.addAction(CopyIdentifier);

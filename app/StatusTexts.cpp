@@ -1,5 +1,6 @@
 #include "app/StatusTexts.h"
 
+#include "connection/Find.h"
 #include "platform/controls/DisplayText.h"
 
 #include <array>
@@ -29,6 +30,8 @@ QString Subject(const TListingRequest& Request)
     case TListingKind::Definition:
     case TListingKind::ForeignKeys:
         return Name(Request.Database) + '.' + Name(Request.Table);
+    case TListingKind::Find:
+        break;
     }
     return {};
 }
@@ -56,6 +59,8 @@ TKindWords WordsOf(TListingKind Kind)
         return {"definition", "definitions", "of"};
     case TListingKind::ForeignKeys:
         return {"foreign key", "foreign keys", "of"};
+    case TListingKind::Find:
+        break;
     }
     return {"name", "names", "in"};
 }
@@ -114,6 +119,37 @@ QString ListedText(const TListingRequest& Request, const TListingResult& Result)
            SecondsText(Result.Elapsed.count());
 }
 
+// What a search looks for, between curly quotes.
+QString SearchedText(const TListingRequest& Request)
+{
+    const String Text = Request.Found ? Request.Found->Query().Text : String();
+    return QChar(0x201C) + DisplayName(Text) + QChar(0x201D);
+}
+
+QString FoundCount(const TListingRequest& Request)
+{
+    const auto Count = static_cast<long long>(Request.Found ? Request.Found->Count() : 0);
+    return Count == 0 ? QStringLiteral("Nothing") : DisplayCount(Count);
+}
+
+QString SearchFinishedText(const TListingRequest& Request, const TListingResult& Result)
+{
+    switch (Result.Outcome) {
+    case TRequestOutcome::Cancelled:
+        return "The search for " + SearchedText(Request) + " was cancelled; " + FoundCount(Request).toLower() +
+               " found.";
+    case TRequestOutcome::Listed:
+        return FoundCount(Request) + " found for " + SearchedText(Request) + ", " + SecondsText(Result.Elapsed.count());
+    case TRequestOutcome::Failed:
+    case TRequestOutcome::LoginFailed:
+        break;
+    }
+    QString Text = "find " + SearchedText(Request) + ": " + ReasonText(Result.Failure);
+    if (Result.SessionEnded)
+        Text = Sentence(Text) + " The connection is closed; the next request logs in again.";
+    return Text;
+}
+
 } // namespace
 
 QString TargetText(const TLoginTarget& Target)
@@ -129,28 +165,38 @@ QString RunningText(const TListingRequest& Request, TRequestPhase Phase, const T
 {
     if (Phase == TRequestPhase::LoggingIn)
         return "Logging in to " + TargetText(Target) + QChar(0x2026);
+    if (Request.Kind == TListingKind::Find)
+        return "Searching the catalogue for " + SearchedText(Request) + QChar(0x2026) + ' ' +
+               FoundCount(Request).toLower() + " found";
     return "Listing the " + WhatIsListed(Request) + QChar(0x2026);
 }
 
-QString FinishedText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target,
-                     bool Reconnected)
+// How a request ended, without a word of reconnecting.
+static QString OutcomeText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target)
 {
-    QString Text;
+    if (Request.Kind == TListingKind::Find && Result.Outcome != TRequestOutcome::LoginFailed)
+        return SearchFinishedText(Request, Result);
     switch (Result.Outcome) {
     case TRequestOutcome::Cancelled:
         return "Listing the " + WhatIsListed(Request) + " was cancelled.";
     case TRequestOutcome::LoginFailed:
         return "log in to " + TargetText(Target) + ": " + ReasonText(Result.Failure);
     case TRequestOutcome::Listed:
-        Text = ListedText(Request, Result);
-        break;
+        return ListedText(Request, Result);
     case TRequestOutcome::Failed:
-        Text = "list " + WhatIsListed(Request) + ": " + ReasonText(Result.Failure);
-        if (Result.SessionEnded)
-            Text = Sentence(Text) + " The connection is closed; the next request logs in again.";
         break;
     }
-    if (!Reconnected)
+    const QString Text = "list " + WhatIsListed(Request) + ": " + ReasonText(Result.Failure);
+    if (!Result.SessionEnded)
+        return Text;
+    return Sentence(Text) + " The connection is closed; the next request logs in again.";
+}
+
+QString FinishedText(const TListingRequest& Request, const TListingResult& Result, const TLoginTarget& Target,
+                     bool Reconnected)
+{
+    const QString Text = OutcomeText(Request, Result, Target);
+    if (!Reconnected || Result.Outcome == TRequestOutcome::Cancelled || Result.Outcome == TRequestOutcome::LoginFailed)
         return Text;
     const QString Note = (Result.Retried ? "the connection was lost; reconnected to " : "reconnected to ") +
                          TargetText(Target);

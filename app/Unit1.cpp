@@ -121,6 +121,7 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     ListBox3->SetItemHint([this](int Index) { return FieldHint(Index); });
     TreeView1->SetNodeHint([this](const TTreeNode& Node) { return NodeHint(Node); });
     AddCopyActionsToViews();
+    AddFindAndRefresh();
     FRequests = std::make_unique<TWindowRequests>(
         *Widget(), *MySQLConnection1,
         std::vector<QWidget*>{Button1->Widget(), Button2->Widget(), Button3->Widget(), Button4->Widget()});

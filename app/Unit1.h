@@ -6,6 +6,7 @@
 #include "app/LoginDialog.h"
 #include "app/LoginPolicy.h"
 #include "app/ServerChoice.h"
+#include "app/TreeWalk.h"
 #include "app/TreeFill.h"
 #include "app/WindowRequests.h"
 #include "connection/MySQLConnection.h"
@@ -19,8 +20,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QPointer>
 #include <unordered_map>
 #include <vector>
+
+class TFindWindow;
+class TListBox;
+struct TFoundRow;
 
 class TForm1 : public TForm {
 public:
@@ -76,6 +82,18 @@ public:
     TTableDetails& Details() { return *FDetails; }
     TDefinitionActions& Definitions() { return *FDefinitions; }
     TTreeReveal& Reveal() { return *FReveal; }
+    // "Find in the catalogue" (Ctrl+Shift+F): opens the search window, made
+    // when first asked for; null until then.
+    void ShowFind();
+    TFindWindow* FindWindow() const;
+    // Opens a found table or column's nodes and selects it.
+    void Reveal(const TFoundRow& Row);
+    // "Refresh" (F5): lists again what the focused view shows, keeping the
+    // selection, open nodes and an open filter where their names remain.
+    void Refresh();
+    void Refresh(TControl& View);
+    // Opens and selects tree nodes by name as they arrive.
+    TTreeWalk& TreeWalk() { return FWalk; }
 
 private:
     // Appends every database to ListBox1; Listed runs once they are in.
@@ -92,6 +110,12 @@ private:
     void Filled(TTreeNode& Node, TDBTreeItem& Item);
     std::optional<TTableTarget> SelectedListTable() const;
     std::optional<TTableTarget> SelectedTreeTable() const;
+    // FindAndRefresh.cpp
+    void AddFindAndRefresh();
+    std::optional<String> SelectedDatabase() const;
+    void RefreshList(TListBox& List);
+    void RefreshTree();
+    void WhenIdle(std::function<void()> Then);
 
     // Counts the trees that Build Tree has made, so that a request for a node
     // of an earlier tree finds its node gone.
@@ -111,6 +135,11 @@ private:
     std::unique_ptr<TTableDetails> FDetails;
     std::unique_ptr<TTreeReveal> FReveal;
     std::unique_ptr<TDefinitionActions> FDefinitions;
+    QPointer<TFindWindow> FFind; // owned by the window's widget
+    TTreeWalk FWalk{*this};
+    // What waits for the window's requests to end, and the look for it.
+    std::vector<std::function<void()>> FWhenIdle;
+    QTimer FIdlePoll;
 };
 
 extern TForm1* Form1;

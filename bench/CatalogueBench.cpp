@@ -6,11 +6,14 @@
 //   catalogue_bench [--smoke|--large] [--first-runs=N] [--startup-runs=N] [benchmark flags]
 //   catalogue_bench --drawing [--first-runs=N]
 //   catalogue_bench --filtering [--first-runs=N]
+//   catalogue_bench [--smoke|--large] --find
 //
 // --drawing needs no server: it times only how the window draws a name of
 // 4 MB and a list of a million names, in N fresh windows. --filtering needs
 // none either: it times type-to-filter in a list of a million names and the
 // tree, in N fresh windows.
+// --find times only "Find in the catalogue" (with --large, its cost to the
+// server at a million tables too).
 // --large adds catalogue_million (1,000,000 tables) and the figures on it.
 // --smoke uses a tiny catalogue and few runs, to check that all of it works;
 // its catalogue_million is small, so its listings run too.
@@ -37,6 +40,7 @@ struct TOptions {
     bool Large = false;
     bool DrawingOnly = false;
     bool FilteringOnly = false;
+    bool FindOnly = false;
     std::string FirstCase; // set in a child that times one first listing
     unsigned Port = 0;
     std::string CaFile; // the catalogue server's authority
@@ -385,6 +389,54 @@ void ReportRequests(unsigned Port, bool HasMillion, TGoalCount& Goals)
     Table.Print();
 }
 
+// "Find in the catalogue" over catalogue_find (find_probe): for a search
+// that finds every name and one that finds a column of each table, the
+// first results shown against the raw loop's first row, the whole search
+// against the raw loop, and the GUI thread's longest pause throughout.
+// With catalogue_million, what the statement costs the server there.
+void ReportFind(unsigned Port, bool HasMillion, TGoalCount& Goals)
+{
+    std::printf("\nFind in the catalogue: catalogue_find, against the raw loop over the same statement\n\n");
+    TFiguresTable Table({"figure", "value", "goal", "result"});
+    for (const char* Text : {"_", "column_07"}) {
+        std::vector<std::string> Command = {BENCH_FIND_PROBE, std::to_string(Port), "catalogue_find", Text};
+        const bool Server = HasMillion && std::string(Text) == "_";
+        if (Server)
+            Command.push_back("catalogue_million");
+        std::map<std::string, long> F = KeyValues(RunCommand(Command));
+        // Built up in steps: g++ 12 draws a false -Wrestrict from "..." + std::string(...).
+        std::string What = "\"";
+        What.append(Text).append("\", ").append(std::to_string(F["rows"])).append(" names");
+        if (F["rows"] != F["raw_rows"]) {
+            ++Goals.WrongCounts;
+            Table.Add({What + ": found / the raw loop's rows",
+                       std::to_string(F["rows"]) + " / " + std::to_string(F["raw_rows"]), "equal",
+                       Goals.Check(false)});
+        }
+        const long Late = F["first_shown_ms"] - F["raw_first_ms"];
+        Table.Add({What + ": first results shown / the raw loop's first row",
+                   std::to_string(F["first_shown_ms"]) + " / " + std::to_string(F["raw_first_ms"]) + " ms (+" +
+                       std::to_string(Late) + ")",
+                   "<= +100 ms", Goals.Check(Late <= 100)});
+        const double Ratio = static_cast<double>(F["find_ms"]) / static_cast<double>(std::max(F["raw_ms"], 1L));
+        Table.Add({What + ": all shown / the raw loop",
+                   std::to_string(F["find_ms"]) + " / " + std::to_string(F["raw_ms"]) + " ms, " + Fixed(Ratio, 2) + "x",
+                   "<= 1.3x", Goals.Check(Ratio <= 1.3)});
+        Table.Add({What + ": longest pause of the GUI thread (idle, before: " + std::to_string(F["idle_gap_ms"]) +
+                       " ms)",
+                   std::to_string(F["gap_ms"]) + " ms", "<= 16 ms", Goals.Check(F["gap_ms"] <= 16)});
+        if (!Server)
+            continue;
+        Table.Add({"the server, tables only, every database (" + std::to_string(F["server_tables_all_rows"]) +
+                       " tables)",
+                   std::to_string(F["server_tables_all_ms"]) + " ms", "(its cost)", "figure"});
+        Table.Add({"the server, columns only, catalogue_million (" +
+                       std::to_string(F["server_columns_million_rows"]) + " columns)",
+                   std::to_string(F["server_columns_million_ms"]) + " ms", "(its cost)", "figure"});
+    }
+    Table.Print();
+}
+
 void ReportStartAndMemory(unsigned Port, int Runs, bool HasMillion, TGoalCount& Goals)
 {
     std::vector<double> Window, Bare;
@@ -431,6 +483,8 @@ TOptions ParseOptions(int& argc, char** argv)
             Options.DrawingOnly = true;
         else if (Arg == "--filtering")
             Options.FilteringOnly = true;
+        else if (Arg == "--find")
+            Options.FindOnly = true;
         else if (Arg.starts_with("--first="))
             Options.FirstCase = Arg.substr(8);
         else if (Arg.starts_with("--port="))
@@ -452,6 +506,12 @@ int RunAll(const TOptions& Options)
 {
     TCatalogueServer Server(Options.Smoke ? "smoke" : Options.Large ? "large" : "full");
     const bool HasMillion = Options.Smoke || Options.Large;
+    if (Options.FindOnly) {
+        TGoalCount Goals;
+        ReportFind(Server.Port(), HasMillion, Goals);
+        std::printf("goals: %d met, %d not met\n", Goals.Met, Goals.Missed);
+        return Goals.WrongCounts > 0 ? 1 : 0;
+    }
     const TWarmFigures Warm = RunWarm(Server, HasMillion, Options.Smoke ? 0 : 5);
     std::map<std::string, TFirstFigure> First;
     for (const TBenchCase& Case : Cases())
@@ -462,6 +522,7 @@ int RunAll(const TOptions& Options)
     ReportDetailsMemory(Goals);
     ReportEncryption(Warm, Goals);
     ReportRequests(Server.Port(), Options.Large, Goals);
+    ReportFind(Server.Port(), HasMillion, Goals);
     ReportStartAndMemory(Server.Port(), Options.StartupRuns, HasMillion, Goals);
     ReportDrawing(Options.FirstRuns, Goals);
     ReportFiltering(Options.FirstRuns, !Options.Smoke, Goals);

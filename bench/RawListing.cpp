@@ -2,6 +2,8 @@
 
 #include "mysql/mysql.h"
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -32,6 +34,26 @@ bool VerifyServer(void* H, const String& CaFile)
 bool Encrypted(void* H)
 {
     return clientlib::mysql_get_ssl_cipher && clientlib::mysql_get_ssl_cipher(Handle(H));
+}
+
+// Touches field Column of every row of Result, then frees it; First runs
+// when the first row is there.
+int WalkRows(void* Stored, int Column, const std::function<void()>& First = {})
+{
+    using namespace clientlib;
+    auto* Result = static_cast<MYSQL_RES*>(Stored);
+    int Rows = 0;
+    unsigned char Touched = 0;
+    while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
+        if (Rows == 0 && First)
+            First();
+        if (const char* Name = Row[Column])
+            Touched ^= static_cast<unsigned char>(Name[0]);
+        ++Rows;
+    }
+    Sink = Touched;
+    mysql_free_result(Result);
+    return Rows;
 }
 
 } // namespace
@@ -77,18 +99,22 @@ void* TRawClient::StoredResult(const String& Statement)
 
 int TRawClient::List(const String& Statement, int Column)
 {
+    return WalkRows(StoredResult(Statement), Column);
+}
+
+int TRawClient::Stream(const String& Statement, int Column, double& FirstRowMs)
+{
     using namespace clientlib;
-    auto* Result = static_cast<MYSQL_RES*>(StoredResult(Statement));
-    int Rows = 0;
-    unsigned char Touched = 0;
-    while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
-        if (const char* Name = Row[Column])
-            Touched ^= static_cast<unsigned char>(Name[0]);
-        ++Rows;
-    }
-    Sink = Touched;
-    mysql_free_result(Result);
-    return Rows;
+    const auto Begin = std::chrono::steady_clock::now();
+    if (!mysql_use_result || mysql_query(Handle(FHandle), Statement.c_str()) != 0)
+        throw std::runtime_error("refused: " + Statement);
+    MYSQL_RES* Result = mysql_use_result(Handle(FHandle));
+    if (!Result)
+        throw std::runtime_error("no result: " + Statement);
+    FirstRowMs = -1;
+    return WalkRows(Result, Column, [&] {
+        FirstRowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
+    });
 }
 
 std::vector<String> TRawClient::Values(const String& Statement, int Column)

@@ -18,6 +18,9 @@ public:
 
     // Runs Statement and walks field Column of every row; returns the rows.
     int List(const String& Statement, int Column);
+    // The same, reading each row as it arrives (mysql_use_result); FirstRowMs:
+    // the time from sending Statement to its first row.
+    int Stream(const String& Statement, int Column, double& FirstRowMs);
     // Runs Statement and returns field Column of every row.
     std::vector<String> Values(const String& Statement, int Column);
     // Runs Statement, which gives no result.

@@ -17,6 +17,7 @@
 // after Disconnect) and on a session killed by the server ("reconnect_and_retry_ms":
 // the statement fails, the request logs in again and sends it once more).
 #include "bench/BenchWindow.h"
+#include "bench/ProbeFigures.h"
 #include "bench/RawListing.h"
 #include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
@@ -34,18 +35,6 @@
 #include <vector>
 
 namespace {
-
-using TClock = std::chrono::steady_clock;
-
-double MsSince(TClock::time_point Begin)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - Begin).count();
-}
-
-void Print(const std::string& Key, double Value)
-{
-    std::printf("%s %.0f\n", Key.c_str(), Value);
-}
 
 struct TGaps {
     qint64 Ms;
@@ -69,16 +58,16 @@ void Gaps(TForm1& Window, const String& Database)
     SelectItem(*Window.ListBox1, Database);
     const TGaps List = LargestGap(Window, *Window.ListBox2->View(), [&] { Window.Button2->Click(); });
     const std::string Names = std::to_string(Window.ListBox2->Items().Count());
-    Print("gap_list_" + Names + "_ms", static_cast<double>(List.Ms));
-    Print("busy_list_" + Names + "_us", List.BusyUs);
+    PrintFigure("gap_list_" + Names + "_ms", static_cast<double>(List.Ms));
+    PrintFigure("busy_list_" + Names + "_us", List.BusyUs);
     Window.ListBox2->Clear();
 
     Window.Button4->Click();
     AwaitRequests(Window);
     TTreeNode& Node = ChildNode(*Window.TreeView1, nullptr, Database);
     const TGaps Tree = LargestGap(Window, *Window.TreeView1->View(), [&] { Node.Expand(); });
-    Print("gap_tree_" + std::to_string(Node.Count()) + "_ms", static_cast<double>(Tree.Ms));
-    Print("busy_tree_" + std::to_string(Node.Count()) + "_us", Tree.BusyUs);
+    PrintFigure("gap_tree_" + std::to_string(Node.Count()) + "_ms", static_cast<double>(Tree.Ms));
+    PrintFigure("busy_tree_" + std::to_string(Node.Count()) + "_us", Tree.BusyUs);
     Window.TreeView1->Items().Clear();
 }
 
@@ -91,16 +80,10 @@ void Cancels(TForm1& Window, const String& Database)
     Window.Requests().Cancel();
     if (Window.Busy())
         throw std::runtime_error("still busy after Cancel");
-    Print("cancel_idle_us", 1000 * MsSince(Begin));
+    PrintFigure("cancel_idle_us", 1000 * MsSince(Begin));
     Window.Button1->Click();
     AwaitRequests(Window);
-    Print("cancel_then_next_ms", MsSince(Begin));
-}
-
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
+    PrintFigure("cancel_then_next_ms", MsSince(Begin));
 }
 
 double TimeListDatabase(TForm1& Window)
@@ -125,8 +108,8 @@ void Reconnects(TForm1& Window, unsigned Port)
         if (!Window.MySQLConnection1->Connected())
             throw std::runtime_error("no new session after the kill");
     }
-    Print("login_and_list_ms", Median(Fresh));
-    Print("reconnect_and_retry_ms", Median(Reconnect));
+    PrintFigure("login_and_list_ms", Median(Fresh));
+    PrintFigure("reconnect_and_retry_ms", Median(Reconnect));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #   catalogue_more     200,000 tables   (smoke: 200)
 #   catalogue_shapes   `wide` with 1,000 columns, `indexed` with 64 indexes of 1 to 16 columns
 #   catalogue_ten_thousand  10,000 tables  (smoke: 10)
+#   catalogue_find     100,000 tables of 10 columns each (smoke: 100), for finding by name
 # "large" is the full catalogue plus catalogue_million with 1,000,000 tables (smoke: 1,000), added
 # to a full catalogue already seeded in DIR; a full run on it lists that database too.
 # Tables are MEMORY tables with one column: a table is then one small file (its .frm), the
@@ -50,6 +51,13 @@ million_size() {
 ten_thousand_size() {
     [[ $1 == smoke ]] && echo 10 || echo 10000
 }
+
+# Tables in catalogue_find, and the columns of each.
+find_size() {
+    [[ $1 == smoke ]] && echo 100 || echo 100000
+}
+readonly FIND_COLUMNS="column_01 INT, column_02 INT, column_03 INT, column_04 INT, column_05 INT, column_06 INT,
+    column_07 INT, column_08 INT, column_09 INT, column_10 INT"
 
 # The size a base catalogue is stamped with: "large" shares the full one.
 base_size() {
@@ -164,20 +172,21 @@ copy_definition() {
         }' "$dir" "$count"
 }
 
-# Adds DATABASE with COUNT tables to the catalogue in DIR, and writes the count to DIR/STAMP. The
+# Adds DATABASE with COUNT tables (of COLUMNS, by default one: id INT) to the catalogue in DIR,
+# and writes the count to DIR/STAMP. The
 # server makes one table; while it is stopped, that table's definition file is copied under the
 # other names: a server holds a MEMORY table as that one file, so this is what it would have
 # made, and what it finds after any restart. Made one by one through the server, a million tables
 # come at 100 to 2,000 a second on a busy 2-core machine (each run slows down as it makes more):
 # an hour or more.
 seed_copies() {
-    local dir=$1 database=$2 count=$3 stamp=$4 started listed
+    local dir=$1 database=$2 count=$3 stamp=$4 columns=${5:-id INT} started listed
     echo "catalogue-server: adding $count tables in $database to $dir" >&2
     started=$SECONDS
     start_server "$dir" >/dev/null
     trap 'bash "$SANDBOX" stop "$dir"' EXIT
     bash "$SANDBOX" sql "$dir" "CREATE DATABASE IF NOT EXISTS $database;
-        CREATE TABLE IF NOT EXISTS $database.table_0000001 (id INT) ENGINE=MEMORY"
+        CREATE TABLE IF NOT EXISTS $database.table_0000001 ($columns) ENGINE=MEMORY"
     bash "$SANDBOX" stop "$dir"
     copy_definition "$dir/data/$database" "$count"
     start_server "$dir" >/dev/null
@@ -190,13 +199,13 @@ seed_copies() {
     echo "catalogue-server: $database: $(<"$dir/$stamp")" >&2
 }
 
-# Seeds DATABASE with COUNT copied tables unless DIR/STAMP says it holds them.
+# Seeds DATABASE with COUNT copied tables (of COLUMNS) unless DIR/STAMP says it holds them.
 ensure_copies() {
-    local dir=$1 database=$2 count=$3 stamp=$4
+    local dir=$1 database=$2 count=$3 stamp=$4 columns=${5:-id INT}
     ((count > 0)) || return 0
     [[ -r $dir/$stamp && $(cut -d, -f1 "$dir/$stamp") == "$count" ]] && return 0
     running "$dir" && bash "$SANDBOX" stop "$dir"
-    seed_copies "$dir" "$database" "$count" "$stamp"
+    seed_copies "$dir" "$database" "$count" "$stamp" "$columns"
 }
 
 cmd_up() {
@@ -210,6 +219,7 @@ cmd_up() {
     fi
     ensure_copies "$dir" catalogue_ten_thousand "$(ten_thousand_size "$size")" seeded-ten-thousand
     ensure_copies "$dir" catalogue_million "$million" seeded-million
+    ensure_copies "$dir" catalogue_find "$(find_size "$size")" seeded-find "$FIND_COLUMNS"
     if running "$dir"; then
         echo "$(<"$dir/port") running"
     else

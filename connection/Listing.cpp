@@ -255,6 +255,10 @@ void TSession::List(const TListingRequest& Request, TListingResult& Result)
     case TListingKind::Indexes:
         IndexesOf(Request.Database, Request.Table, &Names, Indexes);
         break;
+    case TListingKind::Find:
+        if (Request.Found)
+            Find(*Request.Found);
+        break;
     default:
         ForgetListError();
         ListMore(Request, Result);

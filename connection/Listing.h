@@ -8,6 +8,7 @@
 #include "platform/Classes.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -19,10 +20,12 @@ struct TFailure {
     String Reason;
 };
 
-// The four listings, and what is asked beyond names only when the person
-// asks for it: a database's table details, a table's definition and its
-// foreign keys.
-enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes, TableStatus, Definition, ForeignKeys };
+// The four listings; what is asked beyond names only when the person asks
+// for it: a database's table details, a table's definition and its foreign
+// keys; and the catalogue-wide search.
+enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes, TableStatus, Definition, ForeignKeys, Find };
+
+class TFoundInbox;
 
 // One of the listings, with what it names.
 struct TListingRequest {
@@ -32,6 +35,8 @@ struct TListingRequest {
     bool Details = false; // Columns and Indexes: what each row tells of its name too;
                           // ForeignKeys: the keys that reference the table too
     bool View = false;    // Definition: the table is known to be a view
+    // Find: the search, and where its rows go as they arrive.
+    std::shared_ptr<TFoundInbox> Found{};
 
     static TListingRequest Databases() { return {}; }
     static TListingRequest Tables(String Database) { return {TListingKind::Tables, std::move(Database)}; }
@@ -39,6 +44,12 @@ struct TListingRequest {
     static TListingRequest Columns(String Database, String Table)
     {
         return {TListingKind::Columns, std::move(Database), std::move(Table), true};
+    }
+    static TListingRequest Find(std::shared_ptr<TFoundInbox> Inbox)
+    {
+        TListingRequest Request{TListingKind::Find};
+        Request.Found = std::move(Inbox);
+        return Request;
     }
     static TListingRequest Indexes(String Database, String Table)
     {

@@ -79,6 +79,10 @@ private:
     // Sends Statement and stores its whole result, which the caller frees;
     // null, with the failure kept, when either fails.
     clientlib::MYSQL_RES* StoredResult(const String& Statement);
+    // The catalogue-wide search (Find.cpp).
+    void Find(TFoundInbox& Inbox);
+    void ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox);
+    String StringLiteral(const String& Value) const;
     // Each keeps the failure in FListError.
     void Fail(TFailure Failure);
     void FailWithLibraryReason(const String& Otherwise);

@@ -12,6 +12,9 @@
 #                      builds and runs; its figures mean nothing
 #   bench.sh --drawing no server: how the window draws a name of 4 MB and a list of a million
 #                      names, in 5 fresh windows (the other runs end with the same table)
+#   bench.sh --find    only "Find in the catalogue" on catalogue_find (100,000 tables of 10
+#                      columns); with --large, what its statement costs the server at a million
+#                      tables too
 #   bench.sh --filtering no server: type-to-filter in a list of a million names and in the tree,
 #                      each keystroke until painted, beside a QSortFilterProxyModel, in 5 fresh
 #                      windows (the other runs end with the same tables)
@@ -43,7 +46,7 @@ if ! $smoke && ! command -v eatmydata >/dev/null && [[ $EUID -eq 0 ]]; then
 fi
 
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_BENCH=ON -DCATALOGUE_TESTS=OFF
-cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window filter_probe request_probe
+cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window filter_probe request_probe find_probe
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR="$(mktemp -d)"

@@ -122,6 +122,44 @@ TEST_F(WindowOverFixture, EachNodeAsksAtMostOncePerBuild)
     EXPECT_EQ(Queries().size(), 6u);
 }
 
+// The search window opened by its key and left unused, the lists and the
+// tree used as before: the library sees the four listings' statements and
+// nothing else.
+TEST_F(WindowOverFixture, AnUnusedFindWindowAddsNoStatement)
+{
+    W->Show();
+    W->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W->Widget()));
+    QTest::keyClick(W->Widget(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(W->FindWindow(), nullptr);
+    Answer({{"d", "-", "i"}});
+    for (TButton* Button : {W->Button1, W->Button2, W->Button3}) {
+        Button->Click();
+        AwaitRequests(*W);
+        for (TListBox* List : {W->ListBox1, W->ListBox2})
+            if (List->Items().Count() > 0 && List->ItemIndex() < 0)
+                List->SetItemIndex(0);
+    }
+    W->Button4->Click();
+    AwaitRequests(*W);
+    TTreeNode* Node = W->TreeView1->Items().TopLevelItem(0);
+    for (int Level = 0; Level < 2; ++Level) { // the database, the table
+        Node->Expand();
+        AwaitRequests(*W);
+        Node = Node->Item(0);
+    }
+    Node->Expand(); // the fields
+    AwaitRequests(*W);
+    Node->Parent()->Item(1)->Expand(); // the index
+    AwaitRequests(*W);
+
+    EXPECT_EQ(Queries(), (Lines{"SHOW DATABASES;", "SHOW TABLES FROM `d`;", "SHOW COLUMNS FROM `d` FROM `d`;",
+                                "SHOW DATABASES;", "SHOW TABLES FROM `d`;", "SHOW COLUMNS FROM `d` FROM `d`;",
+                                "SHOW INDEX FROM `d` FROM `d`;"}));
+    for (const std::string& Call : Calls())
+        EXPECT_EQ(Call.find("use_result"), std::string::npos) << Call;
+}
+
 // Rows too narrow for the details still list their names, without hints;
 // a name that is not UTF-8 copies as it is drawn.
 TEST_F(WindowOverFixture, ANarrowerResultListsNamesWithoutHints)

@@ -206,10 +206,12 @@ std::vector<std::string> TestServer::ClientColumnAs(const std::vector<std::strin
 
 void TestServer::Execute(const std::string& Sql) const
 {
-    const std::string File = FDirectory + "/execute.sql";
+    // A file of this process's own: test processes share the server.
+    const std::string File = FDirectory + "/execute." + std::to_string(getpid()) + ".sql";
     if (!(std::ofstream(File, std::ios::binary) << Sql))
         throw std::runtime_error("cannot write " + File);
     Seed(File);
+    std::remove(File.c_str());
 }
 
 void TestServer::Seed(const std::string& SqlFile) const

@@ -32,6 +32,7 @@ CATALOGUE = {
     "status": [b"t1", b"t2"],
     "definition": [b"t1"],
     "keys": [],
+    "find": [b"t1"],
 }
 
 # The columns of each listing's result, as a real server names them; the name sits in column
@@ -48,13 +49,15 @@ HEADERS = {
     "definition": [b"Table", b"Create Table"],
     "keys": [b"CONSTRAINT_NAME", b"TABLE_SCHEMA", b"TABLE_NAME", b"COLUMN_NAME", b"REFERENCED_TABLE_SCHEMA",
              b"REFERENCED_TABLE_NAME", b"REFERENCED_COLUMN_NAME"],
+    "find": [b"TABLE_SCHEMA", b"TABLE_NAME", b"NULL", b"TABLE_TYPE"],
 }
-NAME_COLUMN = {"databases": 0, "tables": 0, "columns": 0, "indexes": 2, "status": 0, "definition": 0, "keys": 0}
+NAME_COLUMN = {"databases": 0, "tables": 0, "columns": 0, "indexes": 2, "status": 0, "definition": 0, "keys": 0,
+               "find": 1}
 
 STATEMENTS = [(b"SHOW DATABASES", "databases"), (b"SHOW TABLES", "tables"),
               (b"SHOW COLUMNS", "columns"), (b"SHOW INDEX", "indexes"),
               (b"SELECT TABLE_NAME, TABLE_TYPE", "status"), (b"SHOW CREATE", "definition"),
-              (b"SELECT CONSTRAINT_NAME", "keys")]
+              (b"SELECT CONSTRAINT_NAME", "keys"), (b"SELECT TABLE_SCHEMA", "find")]
 
 CAPABILITIES = (0x1 | 0x4 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x10000 | 0x20000 | 0x80000)
 CLIENT_SSL = 0x800
@@ -74,6 +77,10 @@ def handshake(plugin, capabilities=CAPABILITIES):
 
 def ok():
     return b"\x00\x00\x00" + STATUS_AUTOCOMMIT.to_bytes(2, "little") + b"\x00\x00"
+
+
+def error(number, state, message):
+    return b"\xff" + number.to_bytes(2, "little") + b"#" + state + message
 
 
 def eof():
@@ -179,6 +186,15 @@ REFERENCE_LOOP = result(HEADERS["keys"], [
     [b"to_t1", b"alpha", b"t2", b"c1", b"alpha", b"t1", b"c1"],
 ])
 
+def find_two_columns():
+    header = HEADERS["find"][:2]
+    return framed(payloads(header, rows_of([b"t1"], 2, 1)))
+
+
+def find_refused():
+    return framed([error(1142, b"42000", b"SELECT command denied to user 'u'@'h' for table 'COLUMNS'")])
+
+
 HUGE = b"h" * (4 << 20)
 MANY = [b"n%06d" % i for i in range(200000)]
 ODD = [b"nul\x00inside", b"\xff\xfe not utf-8", b"\xc3\x28", b"caf\xc3\xa9", b"\x01\x7f"]
@@ -253,6 +269,9 @@ SCENARIOS = {
     "stall-after-header": Scenario("databases", header_only, stall=True),
     "stall-in-result": Scenario("databases", first_row_only, stall=True),
     "stall-in-login": Scenario(login="stall"),
+    # A search's answer of the wrong shape, and one the server refuses.
+    "find-two-columns": Scenario("find", find_two_columns),
+    "find-refused": Scenario("find", find_refused),
 }
 
 

@@ -1,0 +1,226 @@
+#include "app/FindWindow.h"
+
+#include "platform/controls/DisplayText.h"
+#include "platform/controls/NameFilter.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSocketNotifier>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kHeadings[] = {"Database", "Table", "Column", "Type"};
+
+const String& FieldOf(const TFoundRow& Row, int Column)
+{
+    switch (Column) {
+    case 0:
+        return Row.Database;
+    case 1:
+        return Row.Table;
+    case 2:
+        return Row.Column;
+    default:
+        return Row.Type;
+    }
+}
+
+// The exact choice among what the server sent: the filter's rules over the
+// name's bytes. Called on the request thread; the filter is its own copy.
+std::function<bool(std::string_view)> ExactMatch(const String& Text)
+{
+    auto Filter = std::make_shared<const TNameFilter>(DisplayText(Text));
+    return [Filter](std::string_view Name) { return Filter->Matches(Name); };
+}
+
+} // namespace
+
+// Rows freed in one turn of the event loop: some milliseconds' work.
+constexpr std::size_t kDropRows = 32768;
+
+TFoundModel::TFoundModel(QObject* Parent) : QAbstractTableModel(Parent)
+{
+    FDropping.setInterval(0);
+    connect(&FDropping, &QTimer::timeout, this, [this] { DropSome(); });
+}
+
+void TFoundModel::Clear()
+{
+    beginResetModel();
+    if (!FRows.empty())
+        FDropped.push_back(std::exchange(FRows, {}));
+    FShown = 0;
+    endResetModel();
+    if (!FDropped.empty())
+        FDropping.start();
+}
+
+void TFoundModel::DropSome()
+{
+    std::deque<TFoundRow>& Rows = FDropped.back();
+    const std::size_t Count = std::min(kDropRows, Rows.size());
+    Rows.erase(Rows.begin(), Rows.begin() + static_cast<std::ptrdiff_t>(Count));
+    if (Rows.empty())
+        FDropped.pop_back();
+    if (FDropped.empty())
+        FDropping.stop();
+}
+
+void TFoundModel::Append(std::vector<TFoundRow>&& Rows)
+{
+    std::move(Rows.begin(), Rows.end(), std::back_inserter(FRows));
+    // The first page shows as soon as its rows are here; later ones as the
+    // view scrolls to them.
+    if (FShown < kPage)
+        Show(kPage - FShown);
+}
+
+void TFoundModel::Show(int Rows)
+{
+    const int Left = static_cast<int>(std::min<std::size_t>(FRows.size(), INT32_MAX)) - FShown;
+    const int Added = std::min(Rows, Left);
+    if (Added <= 0)
+        return;
+    beginInsertRows({}, FShown, FShown + Added - 1);
+    FShown += Added;
+    endInsertRows();
+}
+
+int TFoundModel::rowCount(const QModelIndex& Parent) const
+{
+    return Parent.isValid() ? 0 : FShown;
+}
+
+int TFoundModel::columnCount(const QModelIndex& Parent) const
+{
+    return Parent.isValid() ? 0 : 4;
+}
+
+QVariant TFoundModel::data(const QModelIndex& Index, int Role) const
+{
+    if (Role != Qt::DisplayRole || !Index.isValid() || Index.row() >= FShown)
+        return {};
+    return DisplayName(FieldOf(FRows[std::size_t(Index.row())], Index.column()));
+}
+
+QVariant TFoundModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Role != Qt::DisplayRole || Orientation != Qt::Horizontal || Section < 0 || Section > 3)
+        return {};
+    return QString::fromLatin1(kHeadings[Section]);
+}
+
+bool TFoundModel::canFetchMore(const QModelIndex& Parent) const
+{
+    return !Parent.isValid() && std::size_t(FShown) < FRows.size();
+}
+
+void TFoundModel::fetchMore(const QModelIndex& Parent)
+{
+    if (!Parent.isValid())
+        Show(kPage);
+}
+
+TFindWindow::TFindWindow(QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FText(new QLineEdit), FTables(new QCheckBox(QStringLiteral("tables"))),
+      FColumns(new QCheckBox(QStringLiteral("columns"))), FInAll(new QRadioButton(QStringLiteral("all databases"))),
+      FInSelected(new QRadioButton(QStringLiteral("the selected database"))),
+      FFind(new QPushButton(QStringLiteral("Find"))), FResults(new QTreeView), FModel(new TFoundModel(this))
+{
+    setWindowTitle(QStringLiteral("Find in the catalogue"));
+    FText->setAccessibleName(QStringLiteral("Name or pattern"));
+    FText->setPlaceholderText(QStringLiteral("a name, or a pattern with * and ?"));
+    FTables->setChecked(true);
+    FColumns->setChecked(true);
+    FInAll->setChecked(true);
+    FResults->setAccessibleName(QStringLiteral("Found"));
+    FResults->setRootIsDecorated(false);
+    FResults->setUniformRowHeights(true);
+    FResults->setItemsExpandable(false);
+    FResults->setModel(FModel);
+    FResults->header()->setStretchLastSection(true);
+
+    auto* Line = new QHBoxLayout;
+    Line->addWidget(FText, 1);
+    Line->addWidget(FFind);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addLayout(Line);
+    Layout->addWidget(Choices());
+    Layout->addWidget(FResults, 1);
+    resize(560, 420);
+
+    connect(FText, &QLineEdit::returnPressed, this, [this] { Search(); });
+    connect(FFind, &QPushButton::clicked, this, [this] { Search(); });
+    connect(FResults, &QTreeView::activated, this, [this](const QModelIndex& Index) { Reveal(Index.row()); });
+}
+
+TFindWindow::~TFindWindow() = default;
+
+QWidget* TFindWindow::Choices()
+{
+    auto* Box = new QWidget;
+    auto* Row = new QHBoxLayout(Box);
+    Row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* Choice : std::initializer_list<QWidget*>{FTables, FColumns, FInAll, FInSelected})
+        Row->addWidget(Choice);
+    Row->addStretch(1);
+    return Box;
+}
+
+void TFindWindow::Search()
+{
+    TFindQuery Query;
+    const QByteArray Typed = FText->text().toUtf8();
+    Query.Text.assign(Typed.constData(), std::size_t(Typed.size()));
+    Query.Tables = FTables->isChecked();
+    Query.Columns = FColumns->isChecked();
+    if (FInSelected->isChecked())
+        Query.Database = SelectedDatabase ? SelectedDatabase() : std::nullopt;
+    if (Query.Text.empty() || (!Query.Tables && !Query.Columns) || (FInSelected->isChecked() && !Query.Database))
+        return;
+    if (!OnSearch)
+        return;
+    auto Filter = ExactMatch(Query.Text);
+    FInbox = std::make_shared<TFoundInbox>(std::move(Query), std::move(Filter));
+    FModel->Clear();
+    delete FArrived;
+    FArrived = new QSocketNotifier(FInbox->Descriptor(), QSocketNotifier::Read, this);
+    connect(FArrived, &QSocketNotifier::activated, this, [this] { TakeFound(); });
+    OnSearch(FInbox);
+}
+
+void TFindWindow::TakeFound()
+{
+    if (!FInbox)
+        return;
+    TFoundInbox::TTaken Taken = FInbox->Take();
+    if (Taken.Restart)
+        FModel->Clear();
+    FModel->Append(std::move(Taken.Rows));
+}
+
+void TFindWindow::Finished(const std::shared_ptr<TFoundInbox>& Inbox)
+{
+    if (Inbox != FInbox)
+        return; // an earlier search's
+    TakeFound();
+    delete FArrived;
+    FArrived = nullptr;
+}
+
+void TFindWindow::Reveal(int Row)
+{
+    if (Row < 0 || std::size_t(Row) >= FModel->Count() || !OnReveal)
+        return;
+    OnReveal(FModel->Row(std::size_t(Row)));
+}

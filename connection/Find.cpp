@@ -1,0 +1,231 @@
+// The catalogue-wide search: one read-only SELECT of information_schema,
+// read a row at a time as it arrives (mysql_use_result), filtered exactly
+// on our side, and handed to the window in batches.
+#include "connection/Find.h"
+
+#include "connection/Reasons.h"
+#include "connection/Session.h"
+#include "mysql/mysql.h"
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kLikeEscape = '!';
+
+// ASCII that stands for itself in the pattern: the filter folds no other
+// character into it, and every collation compares it alike once lowered.
+// `s` and `k` are left out, since the filter folds the long s and the
+// Kelvin sign into them.
+bool StaysLiteral(char C)
+{
+    if (C >= '0' && C <= '9')
+        return true;
+    if (C >= 'a' && C <= 'z')
+        return C != 's' && C != 'k';
+    return C == ' ' || C == '-' || C == '.' || C == '$' || C == '#' || C == '@' || C == '%' || C == '_' ||
+           C == kLikeEscape;
+}
+
+char Lowered(char C)
+{
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C + ('a' - 'A')) : C;
+}
+
+void AddAnyRun(String& Like)
+{
+    if (Like.empty() || Like.back() != '%' || (Like.size() >= 2 && Like[Like.size() - 2] == kLikeEscape))
+        Like += '%';
+}
+
+// A batch goes to the window when it is this large, or when this long has
+// passed since the last; the first row goes at once.
+constexpr std::size_t kBatchRows = 1024;
+constexpr auto kBatchTime = std::chrono::milliseconds(20);
+
+// The result's columns that a search reads.
+enum : unsigned { kFoundDatabase, kFoundTable, kFoundColumn, kFoundType, kFoundWidth };
+
+String FieldText(const char* Field)
+{
+    return Field ? String(Field) : String();
+}
+
+struct TUseResultFree {
+    void operator()(clientlib::MYSQL_RES* Result) const
+    {
+        if (clientlib::mysql_free_result)
+            clientlib::mysql_free_result(Result);
+    }
+};
+
+} // namespace
+
+String FindLikePattern(const String& Text)
+{
+    const bool Pattern = Text.find_first_of("*?") != String::npos;
+    String Like;
+    if (!Pattern)
+        Like += '%';
+    for (const char Raw : Text) {
+        const char C = Lowered(Raw);
+        if (!StaysLiteral(C)) {
+            AddAnyRun(Like);
+            continue;
+        }
+        if (C == '%' || C == '_' || C == kLikeEscape)
+            Like += kLikeEscape;
+        Like += C;
+    }
+    if (!Pattern)
+        AddAnyRun(Like);
+    return Like.empty() ? String("%") : Like;
+}
+
+String FindStatement(const TFindQuery& Query, const std::function<String(const String&)>& Quote)
+{
+    const String Like = "LIKE " + Quote(FindLikePattern(Query.Text)) + " ESCAPE '" + kLikeEscape + "'";
+    const String InDatabase = Query.Database ? " AND TABLE_SCHEMA = " + Quote(*Query.Database) : String();
+    String Tables = "SELECT TABLE_SCHEMA, TABLE_NAME, NULL, TABLE_TYPE FROM information_schema.TABLES"
+                    " WHERE LOWER(TABLE_NAME) " + Like + InDatabase;
+    String Columns = "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS"
+                     " WHERE LOWER(COLUMN_NAME) " + Like + InDatabase;
+    if (Query.Tables && Query.Columns)
+        return Tables + " UNION ALL " + Columns + ";";
+    return (Query.Columns ? Columns : Tables) + ";";
+}
+
+TFoundInbox::TFoundInbox(TFindQuery Query, std::function<bool(std::string_view Name)> Keep)
+    : FQuery(std::move(Query)), FKeep(std::move(Keep)), FEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (FEvent < 0)
+        throw std::runtime_error("no event descriptor for found names");
+}
+
+TFoundInbox::~TFoundInbox()
+{
+    close(FEvent);
+}
+
+bool TFoundInbox::Keeps(const TFoundRow& Row) const
+{
+    if (FQuery.Database && Row.Database != *FQuery.Database)
+        return false;
+    return !FKeep || FKeep(Row.Name());
+}
+
+void TFoundInbox::Begin()
+{
+    std::lock_guard Lock(FLock);
+    FPending.clear();
+    FRestart = true;
+    FCount = 0;
+}
+
+void TFoundInbox::Add(std::vector<TFoundRow>&& Batch)
+{
+    if (Batch.empty())
+        return;
+    {
+        std::lock_guard Lock(FLock);
+        FCount += Batch.size();
+        if (FPending.empty())
+            FPending = std::move(Batch);
+        else
+            FPending.insert(FPending.end(), std::make_move_iterator(Batch.begin()),
+                            std::make_move_iterator(Batch.end()));
+    }
+    const std::uint64_t One = 1;
+    if (write(FEvent, &One, sizeof One) < 0)
+        std::perror("catalogue-browser: found names");
+}
+
+TFoundInbox::TTaken TFoundInbox::Take()
+{
+    std::uint64_t Count = 0;
+    while (read(FEvent, &Count, sizeof Count) > 0) {
+    }
+    TTaken Taken;
+    std::lock_guard Lock(FLock);
+    Taken.Rows.swap(FPending);
+    Taken.Restart = std::exchange(FRestart, false);
+    return Taken;
+}
+
+// Sends the search, then reads its rows as they come, so that the first
+// ones reach the window while the rest are on their way. What was handed
+// over stays handed over if the result breaks off; the failure says why.
+void TSession::Find(TFoundInbox& Inbox)
+{
+    ForgetListError();
+    Inbox.Begin();
+    if (!FClientHandle)
+        return Fail({0, "Not connected."});
+    using namespace clientlib;
+    if (!mysql_query || !mysql_use_result || !mysql_fetch_row || !mysql_num_fields)
+        return Fail({0, "The client library lacks mysql_use_result, mysql_fetch_row or mysql_num_fields, which "
+                        "a search needs."});
+    const auto Quote = [this](const String& Value) { return StringLiteral(Value); };
+    if (mysql_query(FClientHandle, FindStatement(Inbox.Query(), Quote).c_str()) != 0)
+        return FailWithLibraryReason("The server refused the search.");
+    const std::unique_ptr<MYSQL_RES, TUseResultFree> Result(mysql_use_result(FClientHandle));
+    if (!Result)
+        return FailWithLibraryReason("The server sent no result.");
+    const unsigned Width = mysql_num_fields(Result.get());
+    if (Width < kFoundWidth)
+        return Fail({0, "The server's answer has " + std::to_string(Width) + " column" + (Width == 1 ? "" : "s") +
+                            "; a search reads 4."});
+    ReadFound(Result.get(), Inbox);
+}
+
+void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
+{
+    using TClock = std::chrono::steady_clock;
+    using namespace clientlib;
+    std::vector<TFoundRow> Batch;
+    auto Handed = TClock::now();
+    bool First = true;
+    std::size_t Read = 0;
+    while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
+        TFoundRow Found{FieldText(Row[kFoundDatabase]), FieldText(Row[kFoundTable]), FieldText(Row[kFoundColumn]),
+                        FieldText(Row[kFoundType]), Row[kFoundColumn] != nullptr};
+        if (Inbox.Keeps(Found))
+            Batch.push_back(std::move(Found));
+        ++Read;
+        if (Batch.empty())
+            continue;
+        // The clock is read every 64 rows only.
+        const bool Due = First || Batch.size() >= kBatchRows || (Read % 64 == 0 && TClock::now() - Handed >= kBatchTime);
+        if (!Due)
+            continue;
+        Inbox.Add(std::exchange(Batch, {}));
+        Handed = TClock::now();
+        First = false;
+    }
+    Inbox.Add(std::move(Batch));
+    // A row that did not come is an error of the library or the server.
+    if (mysql_errno && mysql_errno(FClientHandle) != 0)
+        FailWithLibraryReason("The server's answer broke off.");
+}
+
+// Value as a string literal in the connection's own escaping.
+String TSession::StringLiteral(const String& Value) const
+{
+    using namespace clientlib;
+    String Escaped(Value.size() * 2 + 1, '\0');
+    unsigned long Length = 0;
+    // Only the connection knows whether a backslash escapes (sql_mode) and
+    // which bytes make one character: no escaping without it.
+    if (!mysql_real_escape_string)
+        throw std::runtime_error("the client library has no mysql_real_escape_string to quote a value with");
+    Length = mysql_real_escape_string(FClientHandle, Escaped.data(), Value.c_str(),
+                                      static_cast<unsigned long>(Value.size()));
+    if (Length == static_cast<unsigned long>(-1))
+        throw std::runtime_error("the client library could not quote a value");
+    Escaped.resize(Length);
+    return "'" + Escaped + "'";
+}
