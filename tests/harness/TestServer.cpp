@@ -9,6 +9,7 @@
 #include <memory>
 #include <csignal>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -152,13 +153,42 @@ pid_t ServerProcess(const std::string& Directory)
     return Pid;
 }
 
+// Whether every thread of Pid has stopped. A stop signal is only sent by
+// kill: a thread already running may still answer a statement before it
+// stops, so a pause counts once all of them are stopped.
+bool AllThreadsStopped(pid_t Pid)
+{
+    std::error_code Error;
+    const std::filesystem::path Tasks = "/proc/" + std::to_string(Pid) + "/task";
+    bool Any = false;
+    for (const auto& Task : std::filesystem::directory_iterator(Tasks, Error)) {
+        std::ifstream Stat(Task.path() / "stat");
+        std::string Line;
+        std::getline(Stat, Line);
+        const std::size_t Close = Line.rfind(')');
+        if (Close == std::string::npos || Close + 2 >= Line.size())
+            continue; // the thread has just ended
+        const char State = Line[Close + 2];
+        if (State != 'T' && State != 't')
+            return false;
+        Any = true;
+    }
+    return !Error && Any;
+}
+
 } // namespace
 
 void TestServer::Pause()
 {
-    if (kill(ServerProcess(FDirectory), SIGSTOP) != 0)
+    const pid_t Pid = ServerProcess(FDirectory);
+    if (kill(Pid, SIGSTOP) != 0)
         throw std::runtime_error("cannot pause the server");
     FPaused = true;
+    for (int Tries = 0; !AllThreadsStopped(Pid); ++Tries) {
+        if (Tries == 10'000) // ten seconds
+            throw std::runtime_error("the server's threads did not stop");
+        usleep(1000);
+    }
 }
 
 void TestServer::Resume()
