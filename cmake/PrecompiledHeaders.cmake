@@ -1,7 +1,14 @@
 # Precompiled headers: the Qt, GoogleTest and standard headers that most of a target's sources
 # include, parsed once per target instead of once per source. They only save build time; a
 # source still includes what it uses, so CATALOGUE_PCH=OFF builds the same program.
-option(CATALOGUE_PCH "Precompile the headers most sources include" ON)
+# Off by default for g++'s Release builds: at -O3 with the headers precompiled, g++ 12 draws
+# false -Warray-bounds warnings in std::string's copies.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(catalogue_pch_default OFF)
+else()
+  set(catalogue_pch_default ON)
+endif()
+option(CATALOGUE_PCH "Precompile the headers most sources include" ${catalogue_pch_default})
 
 set(catalogue_pch_std <algorithm> <array> <chrono> <cstdint> <cstdio> <cstdlib> <functional>
     <memory> <optional> <stdexcept> <string> <string_view> <vector>)
