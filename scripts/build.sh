@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds the program and its tests, warnings as errors:
 #   build/       Release, as a packager builds it, with tests and benchmarks
-#   build-asan/  RelWithDebInfo with AddressSanitizer and UndefinedBehaviorSanitizer, no benchmarks
-#   build-tsan/  RelWithDebInfo with ThreadSanitizer: only the tests labelled "threads" (the
-#                connection, the window, and servers that fail requests) and what they need
+#   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, no benchmarks
+#   build-tsan/  ThreadSanitizer: only the tests labelled "threads" (the connection, the window,
+#                and servers that fail requests) and what they need
+# The sanitizer trees are RelWithDebInfo at -O1 with line tables only (-g1), as sanitizer CI
+# commonly builds: reports keep their function names and lines, and the build takes half the time.
+# Where lld is installed, every tree links with it.
 # Usage: build.sh [normal|asan|tsan|all]   (default: all)
 set -euo pipefail
 
@@ -28,16 +31,23 @@ build() {
         shift
     done
     echo "== building $dir/"
-    cmake -S "$SOURCE" -B "$SOURCE/$dir" -DCATALOGUE_WERROR=ON "${configure[@]}"
+    cmake -S "$SOURCE" -B "$SOURCE/$dir" -DCATALOGUE_WERROR=ON "${LINKER[@]}" "${configure[@]}"
     cmake --build "$SOURCE/$dir" -j "$JOBS" "${targets[@]}"
 }
 
+# lld links the large test programs in a fraction of the time of the default linker.
+LINKER=()
+if command -v ld.lld >/dev/null; then
+    for kind in EXE SHARED MODULE; do LINKER+=("-DCMAKE_${kind}_LINKER_FLAGS=-fuse-ld=lld"); done
+fi
+readonly SANITIZER_FLAGS="-O1 -g1 -DNDEBUG"
+readonly SANITIZER_BUILD=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCATALOGUE_BENCH=OFF
+                          "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$SANITIZER_FLAGS"
+                          "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$SANITIZER_FLAGS")
+
 normal() { build build -DCMAKE_BUILD_TYPE=Release; }
-asan() { build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCATALOGUE_SANITIZE=ON -DCATALOGUE_BENCH=OFF; }
-tsan() {
-    build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCATALOGUE_SANITIZE_THREAD=ON -DCATALOGUE_BENCH=OFF \
-        --target "${TSAN_TARGETS[@]}"
-}
+asan() { build build-asan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE=ON; }
+tsan() { build build-tsan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE_THREAD=ON --target "${TSAN_TARGETS[@]}"; }
 
 case ${1:-all} in
 normal) normal ;;

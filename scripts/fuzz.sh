@@ -5,7 +5,7 @@
 # behaviour, hang); the input that caused it is kept in
 # build-fuzz/fuzz/<fuzzer>/findings/. Needs clang and its runtime
 # (clang, libclang-rt-dev); installs nothing itself.
-# Usage: scripts/fuzz.sh [SECONDS]
+# Usage: scripts/fuzz.sh [SECONDS | --build-only]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -13,8 +13,8 @@ readonly RUN_SECONDS=${1:-60}
 readonly BUILD=build-fuzz
 readonly FUZZERS=(description statement result)
 
-if ! [[ $RUN_SECONDS =~ ^[0-9]+$ ]] || ((RUN_SECONDS == 0)); then
-    echo "usage: scripts/fuzz.sh [SECONDS]" >&2
+if [[ $RUN_SECONDS != --build-only ]] && { ! [[ $RUN_SECONDS =~ ^[0-9]+$ ]] || ((RUN_SECONDS == 0)); }; then
+    echo "usage: scripts/fuzz.sh [SECONDS | --build-only]" >&2
     exit 2
 fi
 
@@ -22,6 +22,7 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCATALOGUE_FUZZ=ON -DCATALOGUE_GUI=
     -DCATALOGUE_TESTS=OFF -DCATALOGUE_BENCH=OFF -DCATALOGUE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCATALOGUE_WERROR=ON
 cmake --build "$BUILD" -j 2 --target "${FUZZERS[@]/%/_fuzzer}"
+[[ $RUN_SECONDS == --build-only ]] && exit 0
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"

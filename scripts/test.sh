@@ -2,6 +2,9 @@
 # Installs what is missing, builds build/ (Release, as a packager builds it) and build-asan/,
 # runs every test in both, runs the tests labelled "threads" in build-tsan/ under
 # ThreadSanitizer, then the further checks below, each counted as one test.
+# A tree's tests run while the next tree builds at a lower priority: the tests mostly wait on
+# servers and sockets, and the build takes the processor time they leave. Each background step
+# keeps its output in a log of its own, printed whole when the step ends.
 # Exits non-zero if a build or a test fails; the last lines are the summaries (each with the
 # minutes and seconds its steps took) and the total.
 set -euo pipefail
@@ -20,33 +23,74 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 SUMMARIES=()
 PASSED=0
 FAILED=0
-
-# build_and_test MODE DIR [CTEST_OPTION...]: builds one tree and runs its tests (those the
-# options select), adding one line to SUMMARIES.
-build_and_test() {
-    local mode=$1 dir=$2 log status=0 start=$SECONDS built
-    shift 2
-    if ! bash "$SCRIPTS/build.sh" "$mode"; then
-        SUMMARIES+=("$dir/: build failed ($(elapsed "$start"))")
-        FAILED=$((FAILED + 1))
-        return 1
-    fi
-    built=$SECONDS
-    echo "== testing $dir/"
-    log=$(mktemp)
-    (cd "$SOURCE/$dir" && ctest --output-on-failure --no-tests=error --timeout 600 \
-        --parallel "$(nproc)" "$@") 2>&1 | tee "$log" || status=$?
-    SUMMARIES+=("$dir/: $(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1 || echo "ctest failed")\
- (build $(elapsed "$start" "$built"), tests $(elapsed "$built"))")
-    count_results "$log"
-    rm -f "$log"
-    return "$status"
-}
+failed=0
+declare -A BUILD_TIME JOB_PID JOB_START
+JOBS="$(mktemp -d)"
+readonly JOBS
+trap 'rm -rf "$JOBS"' EXIT
 
 # The time from START (in $SECONDS) to END (default: now), as minutes:seconds.
 elapsed() {
     local seconds=$((${2:-$SECONDS} - $1))
     printf '%d:%02d' $((seconds / 60)) $((seconds % 60))
+}
+
+# start_job NAME COMMAND...: runs COMMAND in the background, its output in the job's log.
+start_job() {
+    local name=$1
+    shift
+    JOB_START[$name]=$SECONDS
+    (
+        status=0
+        "$@" >"$JOBS/$name.log" 2>&1 || status=$?
+        echo "$SECONDS" >"$JOBS/$name.end"
+        exit "$status"
+    ) &
+    JOB_PID[$name]=$!
+}
+
+# wait_job NAME: waits for the job, prints its log and returns its exit status.
+wait_job() {
+    local name=$1 status=0
+    wait "${JOB_PID[$name]}" || status=$?
+    cat "$JOBS/$name.log"
+    return "$status"
+}
+
+# The time job NAME took, as minutes:seconds.
+job_time() { elapsed "${JOB_START[$1]}" "$(<"$JOBS/$1.end")"; }
+
+# build_tree MODE DIR [nice]: builds one tree (at a lower priority with "nice", while another
+# tree's tests run); a failed build adds its summary line.
+build_tree() {
+    local mode=$1 dir=$2 start=$SECONDS run=()
+    [[ ${3:-} == nice ]] && run=(nice -n 10)
+    if ! "${run[@]}" bash "$SCRIPTS/build.sh" "$mode"; then
+        SUMMARIES+=("$dir/: build failed ($(elapsed "$start"))")
+        FAILED=$((FAILED + 1))
+        failed=1
+        return 1
+    fi
+    BUILD_TIME[$dir]=$(elapsed "$start")
+}
+
+# start_tests DIR [CTEST_OPTION...]: runs the tree's tests (those the options select) in the
+# background.
+start_tests() {
+    local dir=$1
+    shift
+    start_job "$dir" bash -c 'cd "$1" && shift && echo "== testing $(basename "$PWD")/" &&
+        ctest --output-on-failure --no-tests=error --timeout 600 "$@"' \
+        ctest "$SOURCE/$dir" --parallel "$(nproc)" "$@"
+}
+
+# finish_tests DIR: waits for the tree's tests and adds its summary line and counts.
+finish_tests() {
+    local dir=$1 result
+    wait_job "$dir" || failed=1
+    result=$(grep -E '^[0-9]+% tests passed' "$JOBS/$dir.log" | tail -n 1 || echo "ctest failed")
+    SUMMARIES+=("$dir/: $result (build ${BUILD_TIME[$dir]}, tests $(job_time "$dir"))")
+    count_results "$JOBS/$dir.log"
 }
 
 # Adds the passed and failed counts of one ctest summary to the totals.
@@ -59,40 +103,58 @@ count_results() {
     FAILED=$((FAILED + broken))
 }
 
-bash "$SCRIPTS/install-deps.sh"
-readonly STARTED=$SECONDS
-
-failed=0
-build_and_test normal build || failed=1
-build_and_test asan build-asan || failed=1
-build_and_test tsan build-tsan --label-regex '^threads$' || failed=1
-
-# Runs one more check: a name for the summary, then the command. It counts as one test.
-check() {
-    local name=$1 start=$SECONDS
+# Each further check counts as one test: start_check NAME COMMAND... runs it in the background,
+# finish_check NAME waits for it and adds its summary line, check NAME COMMAND... does both.
+start_check() {
+    local name=$1
     shift
-    echo "== $name"
-    if "$@"; then
-        SUMMARIES+=("$name: ok ($(elapsed "$start"))")
+    start_job "$name" bash -c 'echo "== $0" && exec "$@"' "$name" "$@"
+}
+finish_check() {
+    local name=$1
+    if wait_job "$name"; then
+        SUMMARIES+=("$name: ok ($(job_time "$name"))")
         PASSED=$((PASSED + 1))
     else
-        SUMMARIES+=("$name: FAILED ($(elapsed "$start"))")
+        SUMMARIES+=("$name: FAILED ($(job_time "$name"))")
         FAILED=$((FAILED + 1))
         failed=1
     fi
 }
+check() {
+    start_check "$@"
+    finish_check "$1"
+}
+
+bash "$SCRIPTS/install-deps.sh"
+readonly STARTED=$SECONDS
+
+build_tree normal build && start_tests build
+build_tree asan build-asan nice && built_asan=true || built_asan=false
+[[ -n ${JOB_PID[build]:-} ]] && finish_tests build
+$built_asan && start_tests build-asan
+build_tree tsan build-tsan nice && built_tsan=true || built_tsan=false
+$built_asan && finish_tests build-asan
+$built_tsan && start_tests build-tsan --label-regex '^threads$'
+
+# While the thread checker's tests run: the Debian package builds, passes lintian, unpacks into
+# a throwaway root and starts there; the fuzzers build.
+check "package" nice -n 10 bash "$SCRIPTS/package.sh" --check
+nice -n 10 bash "$SCRIPTS/fuzz.sh" --build-only || true
+$built_tsan && finish_tests build-tsan
 
 # The benchmarks still build and run: a few seconds on a tiny catalogue.
-RUNTIME_DIR="$(mktemp -d)"
-trap 'rm -rf "$RUNTIME_DIR"' EXIT
+RUNTIME_DIR="$JOBS/runtime"
+mkdir -m 700 "$RUNTIME_DIR"
 check "benchmark smoke run" env XDG_RUNTIME_DIR="$RUNTIME_DIR" "$SOURCE/build/bench/catalogue_bench" \
     --smoke --benchmark_min_time=0.01 --benchmark_color=false
-# The window's list and tree flows once under valgrind memcheck.
-check "memcheck" bash "$SCRIPTS/memcheck.sh" build
-# The Debian package builds, passes lintian, unpacks into a throwaway root and starts there.
-check "package" bash "$SCRIPTS/package.sh" --check
-# The fuzzers of the description reader, the statement builder and the listings, briefly.
-check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
+# The window's list and tree flows once under valgrind memcheck (valgrind runs a program on one
+# processor), beside the fuzzers of the description reader, the statement builder and the
+# listings, one after another on the other.
+start_check "memcheck" bash "$SCRIPTS/memcheck.sh" build
+start_check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
+finish_check "memcheck"
+finish_check "fuzzers"
 
 echo
 printf '%s\n' "${SUMMARIES[@]}"
