@@ -130,16 +130,22 @@ int ClickTunnelListDatabase(TBenchContext& C)
     return ClickListDatabaseOf(*C.TunnelWindow);
 }
 
-void SelectTunnelTables(TBenchContext& C)
+// Lists Window's databases unless it has them, selects Database and empties
+// the tables list, painted, for a "list tables" to come.
+void SelectDatabaseOf(TForm1& Window, const String& Database)
 {
-    TForm1& Window = *C.TunnelWindow;
     if (Window.ListBox1->Items().Count() == 0) {
         Window.Button1Click(Window.Button1);
         AwaitRequests(Window);
     }
-    SelectItem(*Window.ListBox1, kTables);
+    SelectItem(*Window.ListBox1, Database);
     Window.ListBox2->Clear();
     PaintNow(*Window.ListBox2->View());
+}
+
+void SelectTunnelTables(TBenchContext& C)
+{
+    SelectDatabaseOf(*C.TunnelWindow, kTables);
 }
 
 int ClickTunnelListTables(TBenchContext& C)
@@ -151,13 +157,7 @@ int ClickTunnelListTables(TBenchContext& C)
 
 void SelectDatabase(TBenchContext& C, const String& Database)
 {
-    if (C.Window->ListBox1->Items().Count() == 0) {
-        C.Window->Button1Click(C.Window->Button1);
-        AwaitRequests(*C.Window);
-    }
-    SelectItem(*C.Window->ListBox1, Database);
-    C.Window->ListBox2->Clear();
-    PaintNow(*C.Window->ListBox2->View());
+    SelectDatabaseOf(*C.Window, Database);
 }
 
 void SelectTables(TBenchContext& C)
@@ -289,15 +289,8 @@ int ListDetails(TBenchContext& C)
 
 void SelectTablesWithDetails(TBenchContext& C)
 {
-    TForm1& Window = *C.DetailsWindow;
-    AwaitRequests(Window); // the details of the last run
-    if (Window.ListBox1->Items().Count() == 0) {
-        Window.Button1Click(Window.Button1);
-        AwaitRequests(Window);
-    }
-    SelectItem(*Window.ListBox1, kTables);
-    Window.ListBox2->Clear();
-    PaintNow(*Window.ListBox2->View());
+    AwaitRequests(*C.DetailsWindow); // the details of the last run
+    SelectDatabaseOf(*C.DetailsWindow, kTables);
 }
 
 // Until the names are shown; their details are asked for after them.
