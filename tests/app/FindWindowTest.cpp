@@ -30,7 +30,8 @@ constexpr const char* kFindDb = "find_catalogue";
 // accent, and `%` and `_` in names.
 void MakeFindCatalogue()
 {
-    std::string Sql = std::string("CREATE DATABASE IF NOT EXISTS ") + kFindDb + "; USE " + kFindDb + ";";
+    // The database itself comes with the test catalogue.
+    std::string Sql = std::string("USE ") + kFindDb + ";";
     for (int T = 0; T < 300; ++T) {
         char Name[16];
         std::snprintf(Name, sizeof Name, "tab_%04d", T);
@@ -254,13 +255,16 @@ TEST_F(Finding, CancelEndsASearchOnAPausedServer)
     Own.Resume();
 }
 
-// Each test has a database of its own, made afresh: t1 (a, b) and t2 (c).
+// Each test has a database of its own (made with the test catalogue, so
+// that no other test sees the list of databases change), filled afresh:
+// t1 (a, b) and t2 (c).
 class Refreshing : public Finding {
 protected:
     static void MakeDatabase(const std::string& Db)
     {
-        TestServer::Shared().Execute("DROP DATABASE IF EXISTS " + Db + "; CREATE DATABASE " + Db + "; CREATE TABLE " +
-                                     Db + ".t1 (a INT, b INT); CREATE TABLE " + Db + ".t2 (c INT);");
+        TestServer::Shared().Execute("DROP TABLE IF EXISTS " + Db + ".t0, " + Db + ".t1, " + Db + ".t2, " + Db +
+                                     ".t3; CREATE TABLE " + Db + ".t1 (a INT, b INT); CREATE TABLE " + Db +
+                                     ".t2 (c INT);");
     }
 };
 

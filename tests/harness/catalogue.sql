@@ -60,3 +60,9 @@ CREATE TABLE links_db.orders (id INT PRIMARY KEY, parent_id INT, parent_code INT
     CONSTRAINT to_parent FOREIGN KEY (parent_id) REFERENCES kinds_db.parent (id),
     CONSTRAINT to_code FOREIGN KEY (parent_code) REFERENCES kinds_db.parent (code)) ENGINE=InnoDB;
 ALTER TABLE kinds_db.parent ADD CONSTRAINT to_orders FOREIGN KEY (orders_id) REFERENCES links_db.orders (id);
+
+-- The databases that the search and Refresh tests fill, made here so that the list of databases
+-- stays the same while other tests read it.
+CREATE DATABASE find_catalogue;
+CREATE DATABASE find_refresh;
+CREATE DATABASE find_refresh_list;
