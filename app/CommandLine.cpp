@@ -295,9 +295,13 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments)
         return Refused(Bytes(Parser.errorText()) + " (catalogue-browser --help lists the options)");
     if (Parser.isSet(QStringLiteral("help")))
         return {.Action = TCommandLineAction::Help, .Options = {}, .Text = HelpText()};
-    if (Parser.isSet(QStringLiteral("version")))
-        return {.Action = TCommandLineAction::Version, .Options = {},
-                .Text = std::string("catalogue-browser ") + CATALOGUE_VERSION + "\n"};
+    if (Parser.isSet(QStringLiteral("version"))) {
+        // Written in place: g++ 12 draws a false -Warray-bounds from moving
+        // the short string built here.
+        TCommandLineResult Version{.Action = TCommandLineAction::Version, .Options = {}, .Text = {}};
+        Version.Text.append("catalogue-browser ").append(CATALOGUE_VERSION).append("\n");
+        return Version;
+    }
 
     TCommandLineResult Result;
     std::string Why;
