@@ -2,6 +2,7 @@
 // server: what a text finds, a result revealed in the tree, Cancel, what a
 // user without privileges sees, a hostile answer; Refresh keeps open nodes,
 // the selection and the filter.
+#include "Catalogue.h"
 #include "HostileServer.h"
 #include "TestServer.h"
 #include "WindowTestSupport.h"
@@ -24,31 +25,8 @@
 
 namespace {
 
-constexpr const char* kFindDb = "find_catalogue";
-
-// A few thousand tables and columns, with names that differ only by case or
-// accent, and `%` and `_` in names.
-void MakeFindCatalogue()
-{
-    // The database itself comes with the test catalogue.
-    std::string Sql = std::string("USE ") + kFindDb + ";";
-    for (int T = 0; T < 300; ++T) {
-        char Name[16];
-        std::snprintf(Name, sizeof Name, "tab_%04d", T);
-        Sql += std::string("CREATE TABLE IF NOT EXISTS ") + Name + " (";
-        for (int C = 0; C < 10; ++C)
-            Sql += (C ? ", col_" : "col_") + std::to_string(C) + " INT";
-        Sql += T % 100 == 0 ? ", customer_id INT);" : ");";
-    }
-    for (const char* Odd : {"cafe", "caf\xc3\xa9", "MixedCase", "mixedcase", "pct%tbl", "pctXtbl", "under_score",
-                            "underXscore"})
-        Sql += std::string("CREATE TABLE IF NOT EXISTS `") + Odd + "` (a INT);";
-    TestServer::Shared().Execute(Sql);
-}
-
 class Finding : public testing::Test {
 protected:
-    static void SetUpTestSuite() { MakeFindCatalogue(); }
     void SetUp() override
     {
         W = NewWindow();

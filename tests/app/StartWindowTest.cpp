@@ -80,14 +80,12 @@ TEST(StartedWithAnAddress, ADatabaseNotListedIsNotSelected)
     EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
 }
 
-// An account of this test's own, whose password is only in its option file.
+// The test catalogue's account optfile, whose password is only in the option file.
 class StartedFromAnOptionFile : public testing::Test {
 protected:
     void SetUp() override
     {
         const TestServer& Server = TestServer::Shared();
-        Server.Execute("CREATE OR REPLACE USER 'optfile'@'127.0.0.1' IDENTIFIED BY 'opt #file pw';"
-                       "GRANT SELECT ON `shop`.* TO 'optfile'@'127.0.0.1';");
         FFile = (fs::temp_directory_path() / ("start-" + std::to_string(getpid()) + ".cnf")).string();
         std::ofstream(FFile) << "[client]\nhost=127.0.0.1\nport=" << Server.Port()
                              << "\nuser=optfile\npassword=\"opt #file pw\" # quoted: it holds a #\n"

@@ -5,6 +5,7 @@
 #include "connection/MySQLConnection.h"
 #include "mysql/mysql.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,9 +66,14 @@ TEST_F(Listings, EveryNameOfTheCatalogueMatchesTheServersOwnClient)
     ASSERT_EQ(Databases, Server().ClientColumn("SHOW DATABASES;"));
 
     for (const std::string& Db : Databases) {
+        if (std::find(kChangingDbs.begin(), kChangingDbs.end(), Db) != kChangingDbs.end())
+            continue;
         const Lines Tables = Listed([&](TStrings* L) { Connection->ListTables(Db, L); });
         EXPECT_EQ(Tables, Server().ClientColumn(ShowTablesStatement(Db))) << Db;
-        if (Db == "mysql" || Db == "information_schema" || Db == "performance_schema" || Db == "sys")
+        // The system's tables, and the search tests' hundreds of tables of one shape, would only
+        // add time.
+        if (Db == "mysql" || Db == "information_schema" || Db == "performance_schema" || Db == "sys" ||
+            Db == kFindDb)
             continue;
         for (const std::string& Table : Tables) {
             EXPECT_EQ(Listed([&](TStrings* L) { Connection->ListColumns(Db, Table, L); }),

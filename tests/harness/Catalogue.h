@@ -57,3 +57,9 @@ inline constexpr const char* kPagedTable = "paged";
 inline constexpr const char* kParentView = "parent_codes";
 inline constexpr const char* kNumbersSequence = "numbers";
 inline constexpr const char* kOrdersTable = "orders";
+
+// find_catalogue: tab_0000 to tab_0299, ten columns each, and names that differ only by case or
+// accent or hold `%` and `_`. The Refresh tests add and drop tables in find_refresh and
+// find_refresh_list while other tests run, so tests that compare two listings skip those.
+inline constexpr const char* kFindDb = "find_catalogue";
+inline constexpr std::array<const char*, 2> kChangingDbs = {"find_refresh", "find_refresh_list"};

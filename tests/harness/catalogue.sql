@@ -66,3 +66,28 @@ ALTER TABLE kinds_db.parent ADD CONSTRAINT to_orders FOREIGN KEY (orders_id) REF
 CREATE DATABASE find_catalogue;
 CREATE DATABASE find_refresh;
 CREATE DATABASE find_refresh_list;
+
+-- find_catalogue: tab_0000 to tab_0299 with col_0 to col_9 (every hundredth also customer_id),
+-- and names that differ only by case or accent, or hold `%` and `_`.
+DELIMITER //
+BEGIN NOT ATOMIC
+    FOR T IN 0 .. 299 DO
+        EXECUTE IMMEDIATE CONCAT('CREATE TABLE find_catalogue.tab_', LPAD(T, 4, '0'),
+            ' (col_0 INT, col_1 INT, col_2 INT, col_3 INT, col_4 INT, col_5 INT, col_6 INT,',
+            ' col_7 INT, col_8 INT, col_9 INT', IF(T MOD 100 = 0, ', customer_id INT', ''), ')');
+    END FOR;
+END//
+DELIMITER ;
+CREATE TABLE find_catalogue.cafe (a INT);
+CREATE TABLE find_catalogue.`café` (a INT);
+CREATE TABLE find_catalogue.MixedCase (a INT);
+CREATE TABLE find_catalogue.mixedcase (a INT);
+CREATE TABLE find_catalogue.`pct%tbl` (a INT);
+CREATE TABLE find_catalogue.pctXtbl (a INT);
+CREATE TABLE find_catalogue.under_score (a INT);
+CREATE TABLE find_catalogue.underXscore (a INT);
+
+-- The account whose password the option-file tests keep in their files; made here because
+-- several of those tests log in with it at once.
+CREATE USER 'optfile'@'127.0.0.1' IDENTIFIED BY 'opt #file pw';
+GRANT SELECT ON `shop`.* TO 'optfile'@'127.0.0.1';
