@@ -90,6 +90,10 @@ finish_tests() {
     wait_job "$dir" || failed=1
     result=$(grep -E '^[0-9]+% tests passed' "$JOBS/$dir.log" | tail -n 1 || echo "ctest failed")
     SUMMARIES+=("$dir/: $result (build ${BUILD_TIME[$dir]}, tests $(job_time "$dir"))")
+    # The names of the tests that failed, as ctest lists them.
+    while IFS= read -r line; do SUMMARIES+=("  $line"); done < <(
+        sed -n '/^The following tests FAILED:/,/^Errors while running CTest/p' "$JOBS/$dir.log" |
+            grep -E '^[[:space:]]+[0-9]+ - ' || true)
     count_results "$JOBS/$dir.log"
 }
 
