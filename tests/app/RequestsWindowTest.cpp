@@ -432,7 +432,7 @@ TListingResult Failed(TRequestOutcome Outcome, std::string Reason, bool SessionE
 struct TTextCase {
     const char* Name;
     TListingRequest Request;
-    TListingResult Result;
+    TListingResult (*Result)(); // made when the case runs: a million names are no case's to copy
     bool Reconnected;
     const char* Text;
 
@@ -448,34 +448,41 @@ TListingResult Retried(TListingResult Result)
 }
 
 const TTextCase kTextCases[] = {
-    {"Databases", TListingRequest::Databases(), Listed(2004, 0.0123), false, "2,004 databases, 0.01 s"},
-    {"OneTable", TListingRequest::Tables("shop"), Listed(1, 0.2), false, "1 table in `shop`, 0.20 s"},
-    {"ManyTables", TListingRequest::Tables("shop"), Listed(12345, 0.214), false, "12,345 tables in `shop`, 0.21 s"},
-    {"Million", TListingRequest::Tables("big"), Listed(1000000, 1.5), false, "1,000,000 tables in `big`, 1.50 s"},
-    {"NoColumns", TListingRequest::Columns("shop", "t"), Listed(0, 0), false, "No columns in `shop`.`t`, 0.00 s"},
-    {"IndexEntries", TListingRequest::Indexes("shop", "t"), Listed(3, 0), false,
+    {"Databases", TListingRequest::Databases(), [] { return Listed(2004, 0.0123); }, false, "2,004 databases, 0.01 s"},
+    {"OneTable", TListingRequest::Tables("shop"), [] { return Listed(1, 0.2); }, false, "1 table in `shop`, 0.20 s"},
+    {"ManyTables", TListingRequest::Tables("shop"), [] { return Listed(12345, 0.214); }, false,
+     "12,345 tables in `shop`, 0.21 s"},
+    {"Million", TListingRequest::Tables("big"), [] { return Listed(1000000, 1.5); }, false,
+     "1,000,000 tables in `big`, 1.50 s"},
+    {"NoColumns", TListingRequest::Columns("shop", "t"), [] { return Listed(0, 0); }, false,
+     "No columns in `shop`.`t`, 0.00 s"},
+    {"IndexEntries", TListingRequest::Indexes("shop", "t"), [] { return Listed(3, 0); }, false,
      "3 index entries in `shop`.`t`, 0.00 s"},
     {"Refused", TListingRequest::Tables("shop"),
-     Failed(TRequestOutcome::Failed, "1044: Access denied for user 'u'@'%' to database 'shop'"), false,
+     [] { return Failed(TRequestOutcome::Failed, "1044: Access denied for user 'u'@'%' to database 'shop'"); }, false,
      "list tables of `shop`: 1044: Access denied for user 'u'@'%' to database 'shop'"},
     {"Lost", TListingRequest::Indexes("shop", "t"),
-     Failed(TRequestOutcome::Failed, "2013: Lost connection to server during query", true), false,
+     [] { return Failed(TRequestOutcome::Failed, "2013: Lost connection to server during query", true); }, false,
      "list indexes of `shop`.`t`: 2013: Lost connection to server during query. The connection is closed; the "
      "next request logs in again."},
     {"ProgramsWords", TListingRequest::Databases(),
-     Failed(TRequestOutcome::Failed, "The server's answer has 0 columns; the names are in column 1."), false,
+     [] { return Failed(TRequestOutcome::Failed, "The server's answer has 0 columns; the names are in column 1."); },
+     false,
      "list databases: The server's answer has 0 columns; the names are in column 1."},
     {"LoginFailed", TListingRequest::Databases(),
-     Failed(TRequestOutcome::LoginFailed, "1045: Access denied for user 'root'@'localhost' (using password: YES)"),
+     [] {
+         return Failed(TRequestOutcome::LoginFailed,
+                       "1045: Access denied for user 'root'@'localhost' (using password: YES)");
+     },
      false, "log in to 127.0.0.1:3306: 1045: Access denied for user 'root'@'localhost' (using password: YES)"},
-    {"Cancelled", TListingRequest::Columns("shop", "t"), TListingResult{}, false,
+    {"Cancelled", TListingRequest::Columns("shop", "t"), [] { return TListingResult{}; }, false,
      "Listing the columns of `shop`.`t` was cancelled."},
-    {"Reconnected", TListingRequest::Tables("shop"), Listed(2, 0.5), true,
+    {"Reconnected", TListingRequest::Tables("shop"), [] { return Listed(2, 0.5); }, true,
      "Reconnected to 127.0.0.1:3306. 2 tables in `shop`, 0.50 s"},
-    {"LostAndReconnected", TListingRequest::Tables("shop"), Retried(Listed(2, 0.5)), true,
+    {"LostAndReconnected", TListingRequest::Tables("shop"), [] { return Retried(Listed(2, 0.5)); }, true,
      "The connection was lost; reconnected to 127.0.0.1:3306. 2 tables in `shop`, 0.50 s"},
     {"FailedAfterReconnecting", TListingRequest::Tables("shop"),
-     Failed(TRequestOutcome::Failed, "1049: Unknown database 'shop'"), true,
+     [] { return Failed(TRequestOutcome::Failed, "1049: Unknown database 'shop'"); }, true,
      "list tables of `shop`: 1049: Unknown database 'shop' (reconnected to 127.0.0.1:3306)"},
 };
 
@@ -484,7 +491,7 @@ class StatusTexts : public testing::TestWithParam<TTextCase> {};
 TEST_P(StatusTexts, SayHowARequestEnded)
 {
     const TTextCase& Case = GetParam();
-    EXPECT_EQ(FinishedText(Case.Request, Case.Result, kTarget, Case.Reconnected).toStdString(), Case.Text);
+    EXPECT_EQ(FinishedText(Case.Request, Case.Result(), kTarget, Case.Reconnected).toStdString(), Case.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, StatusTexts, testing::ValuesIn(kTextCases),

@@ -9,12 +9,15 @@ namespace {
 
 using namespace std::string_literals;
 
+// Piece Count times, by doubling: megabytes of names are made at every start of the tests.
 String Bytes(const String& Piece, std::size_t Count)
 {
-    String Result;
-    Result.reserve(Piece.size() * Count);
-    for (std::size_t I = 0; I < Count; ++I)
-        Result += Piece;
+    const std::size_t Total = Piece.size() * Count;
+    String Result = Count ? Piece : String();
+    Result.reserve(Total);
+    while (Result.size() * 2 <= Total)
+        Result += Result;
+    Result.append(Result, 0, Total - Result.size());
     return Result;
 }
 
