@@ -6,6 +6,8 @@
 #                and servers that fail requests) and what they need
 # The sanitizer trees are RelWithDebInfo at -O1 with line tables only (-g1), as sanitizer CI
 # commonly builds: reports keep their function names and lines, and the build takes half the time.
+# The tests' own sources build without optimisation (CATALOGUE_QUICK_TESTS), in a third of the
+# time; the program's code that they test keeps each tree's flags.
 # Where lld is installed, every tree links with it.
 # Usage: build.sh [normal|asan|tsan|all]   (default: all)
 set -euo pipefail
@@ -31,7 +33,8 @@ build() {
         shift
     done
     echo "== building $dir/"
-    cmake -S "$SOURCE" -B "$SOURCE/$dir" -DCATALOGUE_WERROR=ON "${LINKER[@]}" "${configure[@]}"
+    cmake -S "$SOURCE" -B "$SOURCE/$dir" -DCATALOGUE_WERROR=ON -DCATALOGUE_QUICK_TESTS=ON "${LINKER[@]}" \
+        "${configure[@]}"
     cmake --build "$SOURCE/$dir" -j "$JOBS" "${targets[@]}"
 }
 
