@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build-fuzz/ and runs each for SECONDS
+# Builds the libFuzzer targets in build-fuzz/ and runs them side by side, each for SECONDS
 # (default 60) on a fresh copy of its seed corpus under build-fuzz/fuzz/.
 # Exits non-zero on any finding (crash, failed check, leak, undefined
 # behaviour, hang); the input that caused it is kept in
@@ -30,7 +30,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 # Runs one fuzzer; prints its number of inputs and returns its exit status.
 run_fuzzer() {
     local name=$1 work="$BUILD/fuzz/$1" status=0 dict=()
-    # Called inside `if`, where set -e does not stop on a failure: check each step.
+    # Each step is checked, so that a failure returns its status whatever set -e does.
     rm -rf "$work" && mkdir -p "$work/findings" && cp -R "tests/fuzz/corpus/$name" "$work/corpus" || return 1
     [[ -f tests/fuzz/$name.dict ]] && dict=(-dict="tests/fuzz/$name.dict")
     echo "== ${name}_fuzzer for ${RUN_SECONDS}s"
@@ -44,10 +44,20 @@ run_fuzzer() {
     return "$status"
 }
 
+# The fuzzers run side by side, each printing into a file of its own, shown when it ends.
+mkdir -p "$BUILD/fuzz"
+declare -A PIDS
+for name in "${FUZZERS[@]}"; do
+    run_fuzzer "$name" >"$BUILD/fuzz/$name.out" 2>&1 &
+    PIDS[$name]=$!
+done
 failed=0
 summary=()
 for name in "${FUZZERS[@]}"; do
-    if run_fuzzer "$name"; then
+    status=0
+    wait "${PIDS[$name]}" || status=$?
+    cat "$BUILD/fuzz/$name.out"
+    if ((status == 0)); then
         summary+=("${name}_fuzzer: no finding")
     else
         summary+=("${name}_fuzzer: FINDING")
