@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the program and its tests, warnings as errors:
-#   build/       Release, as a packager builds it, with tests and benchmarks
+#   build/       Release with Debian's build flags, as a packager builds it (package.sh makes
+#                the package from it), with tests and benchmarks
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, no benchmarks
 #   build-tsan/  ThreadSanitizer: only the tests labelled "threads" (the connection, the window,
 #                and servers that fail requests) and what they need
@@ -40,17 +41,29 @@ build() {
 
 # lld links the large test programs in a fraction of the time of the default linker.
 LINKER=()
+USE_LLD=""
 if command -v ld.lld >/dev/null; then
-    for kind in EXE SHARED MODULE; do LINKER+=("-DCMAKE_${kind}_LINKER_FLAGS=-fuse-ld=lld"); done
+    USE_LLD=-fuse-ld=lld
+    for kind in SHARED MODULE; do LINKER+=("-DCMAKE_${kind}_LINKER_FLAGS=$USE_LLD"); done
 fi
+cd "$SOURCE"
+source "$SOURCE/scripts/packager-flags.sh"
 readonly SANITIZER_FLAGS="-O1 -g1 -DNDEBUG"
 readonly SANITIZER_BUILD=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCATALOGUE_BENCH=OFF
                           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$SANITIZER_FLAGS"
                           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$SANITIZER_FLAGS")
 
-normal() { build build -DCMAKE_BUILD_TYPE=Release; }
-asan() { build build-asan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE=ON; }
-tsan() { build build-tsan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE_THREAD=ON --target "${TSAN_TARGETS[@]}"; }
+normal() {
+    build build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS=$PACKAGER_CFLAGS" "-DCMAKE_CXX_FLAGS=$PACKAGER_CXXFLAGS" \
+        "-DCMAKE_EXE_LINKER_FLAGS=$PACKAGER_LDFLAGS $USE_LLD"
+}
+asan() {
+    build build-asan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE=ON "-DCMAKE_EXE_LINKER_FLAGS=$USE_LLD"
+}
+tsan() {
+    build build-tsan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE_THREAD=ON "-DCMAKE_EXE_LINKER_FLAGS=$USE_LLD" \
+        --target "${TSAN_TARGETS[@]}"
+}
 
 case ${1:-all} in
 normal) normal ;;

@@ -9,6 +9,9 @@
 #                        the desktop entry, the metainfo, the client library location stored in
 #                        the installed program, and that the installed program starts offscreen
 #                        and stays up until it is stopped
+#   --tree DIR           (before or after --check) make the package from the tree DIR instead,
+#                        built with the same flags and library (build.sh's build/), when DIR's
+#                        configuration says so; otherwise build build-package/ as above
 set -euo pipefail
 
 readonly SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,31 +21,67 @@ cd "$SOURCE"
 
 die() { echo "package: $*" >&2; exit 1; }
 
+usage() { echo "usage: package.sh [--check] [--tree DIR]" >&2; exit 2; }
 check=false
-case ${1:-} in
-"") ;;
---check) check=true ;;
-*) echo "usage: package.sh [--check]" >&2; exit 2 ;;
-esac
+TREE=""
+while (($# > 0)); do
+    case $1 in
+    --check) check=true ;;
+    --tree)
+        (($# > 1)) || usage
+        TREE=$(realpath -m "$2")
+        shift
+        ;;
+    *) usage ;;
+    esac
+    shift
+done
+
+# Prints the value of one entry of the CMake cache of tree $1.
+cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+
+# Whether tree $1 was configured as build_package configures build-package/ (its tests and
+# benchmarks aside, which install nothing).
+built_as_packaged() {
+    local tree=$1
+    [[ -f $tree/CMakeCache.txt ]] &&
+        [[ $(cached "$tree" CMAKE_BUILD_TYPE) == Release ]] &&
+        [[ $(cached "$tree" CMAKE_CXX_FLAGS) == "$PACKAGER_CXXFLAGS" ]] &&
+        [[ $(cached "$tree" CMAKE_C_FLAGS) == "$PACKAGER_CFLAGS" ]] &&
+        [[ $(cached "$tree" CMAKE_EXE_LINKER_FLAGS) == "$PACKAGER_LDFLAGS"* ]] &&
+        [[ $(cached "$tree" CATALOGUE_CLIENT_LIBRARY_DIR) == "$CLIENT_LIBRARY_DIR" ]] &&
+        [[ $(cached "$tree" CATALOGUE_CLIENT_LIBRARY_NAME) == "$CLIENT_LIBRARY_NAME" ]]
+}
 
 build_package() {
     echo "== building the package in build-package/"
-    # Debian's build flags, with every hardening feature (bind now, among others). Given on the
-    # command line, so that a changed flag reaches a tree configured before.
-    local cppflags
-    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-    cppflags="$(dpkg-buildflags --get CPPFLAGS)"
     cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
-        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        -DCMAKE_C_FLAGS="$PACKAGER_CFLAGS" -DCMAKE_CXX_FLAGS="$PACKAGER_CXXFLAGS" \
+        -DCMAKE_EXE_LINKER_FLAGS="$PACKAGER_LDFLAGS" \
         -DCATALOGUE_TESTS=OFF -DCATALOGUE_BENCH=OFF \
         -DCATALOGUE_CLIENT_LIBRARY_DIR="$CLIENT_LIBRARY_DIR" \
         -DCATALOGUE_CLIENT_LIBRARY_NAME="$CLIENT_LIBRARY_NAME"
     cmake --build "$BUILD" -j "$(nproc)"
-    rm -f "$BUILD"/*.deb
-    (cd "$BUILD" && cpack -G DEB) || die "cpack failed"
-    DEB=$(ls "$BUILD"/*.deb)
+    make_deb "$BUILD"
+}
+
+# Makes the package of the program built in tree $1.
+make_deb() {
+    rm -f "$1"/*.deb
+    (cd "$1" && cpack -G DEB) || die "cpack failed"
+    DEB=$(ls "$1"/*.deb)
+}
+
+# The package from TREE when it was built as build_package builds, else from build-package/.
+package() {
+    if [[ -n $TREE ]] && built_as_packaged "$TREE"; then
+        echo "== making the package from $(basename "$TREE")/, built with the packager's flags"
+        cmake --build "$TREE" -j "$(nproc)" --target catalogue-browser catalogue-browser-askpass
+        make_deb "$TREE"
+        return
+    fi
+    [[ -n $TREE ]] && echo "package: $(basename "$TREE")/ was not built as the package is; building build-package/"
+    build_package
 }
 
 lint() {
@@ -107,7 +146,8 @@ bash "$SOURCE/scripts/install-deps.sh"
 # Where Debian's libmariadb3 puts the library (dpkg-architecture comes with what was installed).
 CLIENT_LIBRARY_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 readonly CLIENT_LIBRARY_DIR
-build_package
+source "$SOURCE/scripts/packager-flags.sh"
+package
 lint
 if $check; then check_installed; fi
 echo "$DEB"

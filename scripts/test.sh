@@ -141,9 +141,10 @@ build_tree tsan build-tsan nice && built_tsan=true || built_tsan=false
 $built_asan && finish_tests build-asan
 $built_tsan && start_tests build-tsan --label-regex '^threads$'
 
-# While the thread checker's tests run: the Debian package builds, passes lintian, unpacks into
-# a throwaway root and starts there; the fuzzers build.
-check "package" nice -n 10 bash "$SCRIPTS/package.sh" --check
+# While the thread checker's tests run: the Debian package is made from build/ (built with
+# Debian's flags), passes lintian, unpacks into a throwaway root and starts there; the fuzzers
+# build.
+check "package" nice -n 10 bash "$SCRIPTS/package.sh" --check --tree "$SOURCE/build"
 nice -n 10 bash "$SCRIPTS/fuzz.sh" --build-only || true
 $built_tsan && finish_tests build-tsan
 
