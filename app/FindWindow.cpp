@@ -47,6 +47,8 @@ std::function<bool(std::string_view)> ExactMatch(const String& Text)
 
 // Rows freed in one turn of the event loop: some milliseconds' work.
 constexpr std::size_t kDropRows = 32768;
+// Rows taken at once that are moved onto the last block rather than kept as a block.
+constexpr std::size_t kSmallBlock = 1024;
 
 TFoundModel::TFoundModel(QObject* Parent) : QAbstractTableModel(Parent)
 {
@@ -57,8 +59,10 @@ TFoundModel::TFoundModel(QObject* Parent) : QAbstractTableModel(Parent)
 void TFoundModel::Clear()
 {
     beginResetModel();
-    if (!FRows.empty())
-        FDropped.push_back(std::exchange(FRows, {}));
+    std::move(FBlocks.begin(), FBlocks.end(), std::back_inserter(FDropped));
+    FBlocks.clear();
+    FStarts.clear();
+    FCount = 0;
     FShown = 0;
     endResetModel();
     if (!FDropped.empty())
@@ -67,9 +71,9 @@ void TFoundModel::Clear()
 
 void TFoundModel::DropSome()
 {
-    std::deque<TFoundRow>& Rows = FDropped.back();
+    std::vector<TFoundRow>& Rows = FDropped.back();
     const std::size_t Count = std::min(kDropRows, Rows.size());
-    Rows.erase(Rows.begin(), Rows.begin() + static_cast<std::ptrdiff_t>(Count));
+    Rows.erase(Rows.end() - static_cast<std::ptrdiff_t>(Count), Rows.end());
     if (Rows.empty())
         FDropped.pop_back();
     if (FDropped.empty())
@@ -78,7 +82,19 @@ void TFoundModel::DropSome()
 
 void TFoundModel::Append(std::vector<TFoundRow>&& Rows)
 {
-    std::move(Rows.begin(), Rows.end(), std::back_inserter(FRows));
+    const std::size_t Added = Rows.size();
+    if (Added == 0)
+        return;
+    // A few rows join the last block where it has room (growing it would move it whole); more
+    // become a block of their own, not moved.
+    if (!FBlocks.empty() && Added < kSmallBlock &&
+        FBlocks.back().capacity() - FBlocks.back().size() >= Added) {
+        std::move(Rows.begin(), Rows.end(), std::back_inserter(FBlocks.back()));
+    } else {
+        FStarts.push_back(FCount);
+        FBlocks.push_back(std::move(Rows));
+    }
+    FCount += Added;
     // The first page shows as soon as its rows are here; later ones as the
     // view scrolls to them.
     if (FShown < kPage)
@@ -87,13 +103,19 @@ void TFoundModel::Append(std::vector<TFoundRow>&& Rows)
 
 void TFoundModel::Show(int Rows)
 {
-    const int Left = static_cast<int>(std::min<std::size_t>(FRows.size(), INT32_MAX)) - FShown;
+    const int Left = static_cast<int>(std::min<std::size_t>(FCount, INT32_MAX)) - FShown;
     const int Added = std::min(Rows, Left);
     if (Added <= 0)
         return;
     beginInsertRows({}, FShown, FShown + Added - 1);
     FShown += Added;
     endInsertRows();
+}
+
+const TFoundRow& TFoundModel::Row(std::size_t Index) const
+{
+    const auto Block = std::size_t(std::upper_bound(FStarts.begin(), FStarts.end(), Index) - FStarts.begin() - 1);
+    return FBlocks[Block][Index - FStarts[Block]];
 }
 
 int TFoundModel::rowCount(const QModelIndex& Parent) const
@@ -110,7 +132,7 @@ QVariant TFoundModel::data(const QModelIndex& Index, int Role) const
 {
     if (Role != Qt::DisplayRole || !Index.isValid() || Index.row() >= FShown)
         return {};
-    return DisplayName(FieldOf(FRows[std::size_t(Index.row())], Index.column()));
+    return DisplayName(FieldOf(Row(std::size_t(Index.row())), Index.column()));
 }
 
 QVariant TFoundModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
@@ -122,7 +144,7 @@ QVariant TFoundModel::headerData(int Section, Qt::Orientation Orientation, int R
 
 bool TFoundModel::canFetchMore(const QModelIndex& Parent) const
 {
-    return !Parent.isValid() && std::size_t(FShown) < FRows.size();
+    return !Parent.isValid() && std::size_t(FShown) < FCount;
 }
 
 void TFoundModel::fetchMore(const QModelIndex& Parent)

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,16 +24,17 @@ class QTreeView;
 
 // What was found, as rows of database, table, column and type. The view is
 // told of the rows a page at a time, as it scrolls to them, so that a
-// million results never cost one long layout. The rows grow without being
-// moved, and those of a search cleared away are freed a slice a turn.
+// million results never cost one long layout. The rows stay in the blocks
+// they arrived in, so taking them costs the same however many came at once,
+// and those of a search cleared away are freed a slice a turn.
 class TFoundModel : public QAbstractTableModel {
 public:
     explicit TFoundModel(QObject* Parent);
 
     void Clear();
     void Append(std::vector<TFoundRow>&& Rows);
-    std::size_t Count() const { return FRows.size(); }
-    const TFoundRow& Row(std::size_t Index) const { return FRows[Index]; }
+    std::size_t Count() const { return FCount; }
+    const TFoundRow& Row(std::size_t Index) const;
 
     int rowCount(const QModelIndex& Parent = {}) const override;
     int columnCount(const QModelIndex& Parent = {}) const override;
@@ -50,9 +50,11 @@ private:
     void Show(int Rows);
     void DropSome();
 
-    std::deque<TFoundRow> FRows;
+    std::vector<std::vector<TFoundRow>> FBlocks; // the rows, in the blocks they came in
+    std::vector<std::size_t> FStarts;             // the index of each block's first row
+    std::size_t FCount = 0;
     int FShown = 0; // the first FShown rows are the view's
-    std::vector<std::deque<TFoundRow>> FDropped; // cleared away, still to be freed
+    std::vector<std::vector<TFoundRow>> FDropped; // cleared away, still to be freed
     QTimer FDropping;
 };
 

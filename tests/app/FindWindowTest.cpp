@@ -115,6 +115,33 @@ TEST_F(Finding, EveryColumnOfThousandsArrivesWithItsType)
     EXPECT_TRUE(StatusText().startsWith(Count + " found for ")) << StatusText().toStdString();
 }
 
+// Rows taken in blocks of every size, a big one, a few that fit behind it and a few that do not,
+// read back in order, and again after a clear.
+TEST(FoundModel, RowsKeepTheirOrderAcrossTheBlocksTheyCameIn)
+{
+    TFoundModel Model(nullptr);
+    const auto Name = [](int I) { return std::string("t").append(std::to_string(I)); };
+    int Next = 0;
+    const auto Taken = [&](std::size_t Count, std::size_t Room) {
+        std::vector<TFoundRow> Rows;
+        Rows.reserve(Count + Room);
+        for (std::size_t I = 0; I < Count; ++I)
+            Rows.push_back({"db", Name(Next++)});
+        return Rows;
+    };
+    for (int Round = 0; Round < 2; ++Round) {
+        Next = 0;
+        Model.Clear();
+        for (const auto& [Count, Room] : {std::pair<std::size_t, std::size_t>{5000, 10}, {3, 0}, {7, 0}, {0, 0},
+                                          {2000, 0}, {1, 0}, {1500, 5}})
+            Model.Append(Taken(Count, Room));
+        ASSERT_EQ(Model.Count(), std::size_t(Next));
+        for (int I = 0; I < Next; ++I)
+            ASSERT_EQ(Model.Row(std::size_t(I)).Table, Name(I)) << "round " << Round;
+        EXPECT_EQ(Model.rowCount(), TFoundModel::kPage);
+    }
+}
+
 // A second search in the same window shows its own results only, while
 // the first one's are freed.
 TEST_F(Finding, ASecondSearchReplacesTheFirstsResults)
