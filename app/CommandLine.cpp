@@ -320,12 +320,12 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments)
 }
 
 TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
-                       const std::vector<std::string>& DefaultFiles)
+                       const std::vector<std::string>& DefaultFiles, const TOptionFilesReader& ReadFiles)
 {
     TFirstLogin First{.Details = Remembered ? *Remembered : std::move(Base), .ConnectTimeout = {}, .Notes = {}};
     if (!Remembered && !Options.NoDefaults && (Options.DefaultsFile || !Options.NamesServer)) {
         TOptionFileRead Read =
-            ReadOptionFiles(Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultFiles);
+            ReadFiles(Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultFiles);
         Read.Settings.ApplyTo(First.Details);
         First.ConnectTimeout = Read.Settings.ConnectTimeout;
         First.Notes = std::move(Read.Notes);
@@ -343,11 +343,11 @@ TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const st
 
 std::function<void(TLoginDetails&)> FirstLoginPrefill(TCommandLine Options, std::optional<TLoginDetails> Remembered,
                                                       std::vector<std::string> DefaultFiles,
-                                                      TMySQLDirectConnect& Settings)
+                                                      TMySQLDirectConnect& Settings, TOptionFilesReader Read)
 {
     return [Options = std::move(Options), Remembered = std::move(Remembered), DefaultFiles = std::move(DefaultFiles),
-            &Settings](TLoginDetails& Details) {
-        TFirstLogin First = FirstLogin(Details, Options, Remembered, DefaultFiles);
+            &Settings, Read = std::move(Read)](TLoginDetails& Details) {
+        TFirstLogin First = FirstLogin(Details, Options, Remembered, DefaultFiles, Read);
         for (const std::string& Note : First.Notes)
             std::fprintf(stderr, "catalogue-browser: %s\n", Note.c_str());
         if (First.ConnectTimeout)

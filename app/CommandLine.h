@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/ClientSettings.h"
+#include "app/OptionFiles.h"
 
 #include <QStringList>
 
@@ -60,12 +61,13 @@ struct TFirstLogin {
 // (--defaults-file's; the default files only when the command line names
 // no server; none with --no-defaults), and then the command line's.
 TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
-                       const std::vector<std::string>& DefaultFiles);
+                       const std::vector<std::string>& DefaultFiles, const TOptionFilesReader& Read = ReadOptionFiles);
 
 // FirstLogin as the window's first login dialog opens (the option files
-// are read then, and only then), over what it would show. Their notes go to
-// standard error; a connect timeout goes into Settings, which must outlive
-// the function returned.
+// are read then, and only then, with Read), over what it would show. Their
+// notes go to standard error; a connect timeout goes into Settings, which
+// must outlive the function returned.
 std::function<void(TLoginDetails&)> FirstLoginPrefill(TCommandLine Options, std::optional<TLoginDetails> Remembered,
                                                       std::vector<std::string> DefaultFiles,
-                                                      TMySQLDirectConnect& Settings);
+                                                      TMySQLDirectConnect& Settings,
+                                                      TOptionFilesReader Read = ReadOptionFiles);

@@ -332,6 +332,15 @@ TOptionFileRead ReadOptionFiles(const std::vector<std::string>& Files)
     return Read;
 }
 
+const TOptionFileRead& TOptionFilesOnce::Read(const std::vector<std::string>& Files)
+{
+    if (!FRead || Files != FFiles) {
+        FRead = ReadOptionFiles(Files);
+        FFiles = Files;
+    }
+    return *FRead;
+}
+
 TLoginDetails OptionFileLoginDetails(TLoginDetails Base, const std::vector<std::string>& Files,
                                      std::vector<std::string>* Notes)
 {

@@ -14,6 +14,8 @@
 
 #include "app/ClientSettings.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,20 @@ std::vector<std::string> DefaultOptionFiles();
 // read, and an included file that is missing or cannot be read, is skipped
 // with a note.
 TOptionFileRead ReadOptionFiles(const std::vector<std::string>& Files);
+
+// A way to read option files: ReadOptionFiles itself, or a TOptionFilesOnce's.
+using TOptionFilesReader = std::function<TOptionFileRead(const std::vector<std::string>& Files)>;
+
+// Option files read at most once: the first login dialog's fields and its "From option files"
+// offer come from one reading. Other files than the last ones asked for are read anew.
+class TOptionFilesOnce {
+public:
+    const TOptionFileRead& Read(const std::vector<std::string>& Files);
+
+private:
+    std::vector<std::string> FFiles;
+    std::optional<TOptionFileRead> FRead;
+};
 
 // The login details that the option files give, over Base: the dialog's
 // "From option files". Notes, when given, receive the read's notes.

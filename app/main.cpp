@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -29,8 +30,8 @@ std::optional<TLoginDetails> FindRememberedServer(const String& Name)
 // command line (its fields as the command line fills them), "New server"
 // for any other server named there, else the server last used; and the
 // option files' server, which the first dialog opens on when no server was
-// last used. Option files are read only when the dialog opens.
-void OfferServers(TForm1& Window, const TCommandLine& Options)
+// last used. Option files are read only when the dialog opens, with Read.
+void OfferServers(TForm1& Window, const TCommandLine& Options, const TOptionFilesReader& Read)
 {
     TServers& Servers = Window.Servers();
     if (!Options.ServerName.empty())
@@ -43,13 +44,13 @@ void OfferServers(TForm1& Window, const TCommandLine& Options)
         Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultOptionFiles();
     Servers.AddOffer(
         kFromOptionFiles,
-        [Files, &Window]() -> std::optional<TLoginDetails> {
-            const TOptionFileRead Read = ReadOptionFiles(Files);
-            if (Read.Settings == TClientSettings{})
+        [Files, &Window, Read]() -> std::optional<TLoginDetails> {
+            const TClientSettings Settings = Read(Files).Settings;
+            if (Settings == TClientSettings{})
                 return std::nullopt;
             // Over the window's own settings, as the fields were first filled.
             TLoginDetails Details = Window.NextLoginDetails();
-            Read.Settings.ApplyTo(Details);
+            Settings.ApplyTo(Details);
             return Details;
         },
         /*NoneUsed=*/!Options.NamesServer);
@@ -103,9 +104,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "catalogue-browser: the window's description: %s\n", E.what());
         return 1;
     }
-    OfferServers(*Form1, Options);
+    // The first dialog's fields and its "From option files" offer read the files once between them.
+    const auto Files = std::make_shared<TOptionFilesOnce>();
+    const TOptionFilesReader ReadOnce = [Files](const std::vector<std::string>& Names) { return Files->Read(Names); };
+    OfferServers(*Form1, Options, ReadOnce);
     Form1->StartWith(FirstLoginPrefill(Options, Remembered, DefaultOptionFiles(),
-                                       *Form1->MySQLConnection1->ServerOption()->DirectConnection()),
+                                       *Form1->MySQLConnection1->ServerOption()->DirectConnection(), ReadOnce),
                      Options.NamesServer, Options.Database);
     Application->Run();
     // The window and its connection go now, while the client library is

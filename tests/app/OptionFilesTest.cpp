@@ -168,4 +168,19 @@ TEST(OptionFiles, LoginDetailsOverTheirBase)
     EXPECT_EQ(Notes.size(), 1u);
 }
 
+// The first dialog and its offer share one reading: a file changed after it is not read again
+// for the same files, and other files are read anew.
+TEST(OptionFiles, ReadOnceKeepsTheFirstReading)
+{
+    const std::string File =
+        (fs::temp_directory_path() / ("option-once-" + std::to_string(getpid()) + ".cnf")).string();
+    std::ofstream(File) << "[client]\nuser=first\n";
+    TOptionFilesOnce Once;
+    EXPECT_EQ(Once.Read({File}).Settings.User, "first");
+    std::ofstream(File) << "[client]\nuser=second\n";
+    EXPECT_EQ(Once.Read({File}).Settings.User, "first");
+    EXPECT_EQ(Once.Read({File, File}).Settings.User, "second");
+    fs::remove(File);
+}
+
 } // namespace
