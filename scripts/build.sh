@@ -34,8 +34,14 @@ build() {
         shift
     done
     echo "== building $dir/"
-    cmake -S "$SOURCE" -B "$SOURCE/$dir" -DCATALOGUE_WERROR=ON -DCATALOGUE_QUICK_TESTS=ON "${LINKER[@]}" \
-        "${configure[@]}"
+    # Ninja for a new tree where it is installed: it starts a target's sources while the
+    # libraries they link are still being built; a tree keeps the generator it was made with.
+    local generator=()
+    if [[ ! -f $SOURCE/$dir/CMakeCache.txt ]] && command -v ninja >/dev/null; then
+        generator=(-G Ninja)
+    fi
+    cmake -S "$SOURCE" -B "$SOURCE/$dir" "${generator[@]}" -DCATALOGUE_WERROR=ON -DCATALOGUE_QUICK_TESTS=ON \
+        "${LINKER[@]}" "${configure[@]}"
     cmake --build "$SOURCE/$dir" -j "$JOBS" "${targets[@]}"
 }
 

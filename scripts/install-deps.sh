@@ -11,7 +11,7 @@
 set -euo pipefail
 
 readonly PACKAGES=(
-    build-essential g++ cmake pkg-config lld
+    build-essential g++ cmake ninja-build pkg-config lld
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev fonts-dejavu-core xvfb xauth
     libmariadb3 libmariadb-dev mariadb-server-core mariadb-client
