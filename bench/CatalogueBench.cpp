@@ -424,7 +424,9 @@ void ReportFind(unsigned Port, bool HasMillion, TGoalCount& Goals)
                    "<= 1.3x", Goals.Check(Ratio <= 1.3)});
         Table.Add({What + ": longest pause of the GUI thread (idle, before: " + std::to_string(F["idle_gap_ms"]) +
                        " ms)",
-                   std::to_string(F["gap_ms"]) + " ms", "<= 16 ms", Goals.Check(F["gap_ms"] <= 16)});
+                   std::to_string(F["gap_ms"]) + " ms (its own work at most: " +
+                       Fixed(static_cast<double>(F["busy_us"]) / 1000, 1) + " ms)",
+                   "<= 16 ms", Goals.Check(F["gap_ms"] <= 16)});
         if (!Server)
             continue;
         Table.Add({"the server, tables only, every database (" + std::to_string(F["server_tables_all_rows"]) +

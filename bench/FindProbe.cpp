@@ -12,7 +12,9 @@
 // in and painted ("find_ms"); the rows ("raw_rows", "rows"). The longest
 // pause of the GUI thread over all runs ("gap_ms"), and beside it the
 // longest pause of the same thread idle for 3 s before them ("idle_gap_ms"):
-// what the machine's load alone makes of a turn.
+// what the machine's load alone makes of a turn; and the most time the GUI
+// thread itself ran between two ticks ("busy_us"): its own work, without the
+// waits of a busy machine's scheduler.
 // With MILLION_DATABASE, what a search costs the server on the catalogue
 // with it, one raw run each: tables only, over every database
 // ("server_tables_all_ms", "server_tables_all_rows"), and columns only, in
@@ -108,11 +110,13 @@ void TimeSearches(unsigned Port, const String& Database, const String& Text)
     std::vector<double> RawFirst, RawMs, First, Ms;
     TRun LastRaw, Last;
     qint64 Gap = 0;
+    double BusyUs = 0;
     for (int I = 0; I < 5; ++I) {
         LastRaw = RawRun(Raw, Query);
         const TGapWatch Watch(1);
         Last = WindowRun(*Window);
         Gap = std::max(Gap, Watch.LargestGapMs());
+        BusyUs = std::max(BusyUs, Watch.LargestBusyUs());
         RawFirst.push_back(LastRaw.FirstMs);
         RawMs.push_back(LastRaw.Ms);
         First.push_back(Last.FirstMs);
@@ -125,6 +129,7 @@ void TimeSearches(unsigned Port, const String& Database, const String& Text)
     PrintFigure("raw_rows", LastRaw.Rows);
     PrintFigure("rows", Last.Rows);
     PrintFigure("gap_ms", static_cast<double>(Gap));
+    PrintFigure("busy_us", BusyUs);
 }
 
 void TimeServer(unsigned Port, const String& Million, const String& Text)
