@@ -319,13 +319,17 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments)
     return Result;
 }
 
+std::vector<std::string> OptionFilesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles)
+{
+    return Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultFiles;
+}
+
 TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
                        const std::vector<std::string>& DefaultFiles, const TOptionFilesReader& ReadFiles)
 {
     TFirstLogin First{.Details = Remembered ? *Remembered : std::move(Base), .ConnectTimeout = {}, .Notes = {}};
     if (!Remembered && !Options.NoDefaults && (Options.DefaultsFile || !Options.NamesServer)) {
-        TOptionFileRead Read =
-            ReadFiles(Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultFiles);
+        TOptionFileRead Read = ReadFiles(OptionFilesOf(Options, DefaultFiles));
         Read.Settings.ApplyTo(First.Details);
         First.ConnectTimeout = Read.Settings.ConnectTimeout;
         First.Notes = std::move(Read.Notes);

@@ -56,6 +56,9 @@ struct TFirstLogin {
     std::vector<std::string> Notes; // the option files'
 };
 
+// The option files a run reads: --defaults-file's alone, else DefaultFiles.
+std::vector<std::string> OptionFilesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles);
+
 // What the first login dialog of the run shows, over Base (the window's
 // settings): a remembered server's details, or else the option files'
 // (--defaults-file's; the default files only when the command line names

@@ -40,8 +40,8 @@ void OfferServers(TForm1& Window, const TCommandLine& Options, const TOptionFile
         Servers.Choose({});
     if (Options.NoDefaults || (Options.NamesServer && !Options.DefaultsFile) || !Options.ServerName.empty())
         return;
-    const std::vector<std::string> Files =
-        Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultOptionFiles();
+    // The same files as the first dialog's fields, so that the two share one reading.
+    const std::vector<std::string> Files = OptionFilesOf(Options, DefaultOptionFiles());
     Servers.AddOffer(
         kFromOptionFiles,
         [Files, &Window, Read]() -> std::optional<TLoginDetails> {
