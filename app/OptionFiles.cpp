@@ -340,13 +340,3 @@ const TOptionFileRead& TOptionFilesOnce::Read(const std::vector<std::string>& Fi
     }
     return *FRead;
 }
-
-TLoginDetails OptionFileLoginDetails(TLoginDetails Base, const std::vector<std::string>& Files,
-                                     std::vector<std::string>* Notes)
-{
-    TOptionFileRead Read = ReadOptionFiles(Files);
-    Read.Settings.ApplyTo(Base);
-    if (Notes)
-        *Notes = std::move(Read.Notes);
-    return Base;
-}

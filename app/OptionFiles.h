@@ -49,8 +49,3 @@ private:
     std::vector<std::string> FFiles;
     std::optional<TOptionFileRead> FRead;
 };
-
-// The login details that the option files give, over Base: the dialog's
-// "From option files". Notes, when given, receive the read's notes.
-TLoginDetails OptionFileLoginDetails(TLoginDetails Base, const std::vector<std::string>& Files,
-                                     std::vector<std::string>* Notes = nullptr);

@@ -158,9 +158,10 @@ TEST(OptionFiles, LoginDetailsOverTheirBase)
 {
     const fs::path File = fs::temp_directory_path() / ("option-details-" + std::to_string(getpid()) + ".cnf");
     std::ofstream(File) << "[client]\nuser=ann\npassword=pw\nssl-cert=/c.pem\nport=x\nsocket=/run/s.sock\n";
-    std::vector<std::string> Notes;
-    const TLoginDetails Details =
-        OptionFileLoginDetails({.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = ""}, {File.string()}, &Notes);
+    const TOptionFileRead Read = ReadOptionFiles({File.string()});
+    TLoginDetails Details{.Host = "127.0.0.1", .Port = 3306, .User = "root", .Password = ""};
+    Read.Settings.ApplyTo(Details);
+    const std::vector<std::string>& Notes = Read.Notes;
     fs::remove(File);
     // A socket named in a file leaves the host as it was.
     EXPECT_EQ(Details, (TLoginDetails{.Host = "127.0.0.1", .Port = 3306, .User = "ann", .Password = "pw",
