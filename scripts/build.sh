@@ -7,6 +7,9 @@
 #                and servers that fail requests) and what they need
 # The sanitizer trees are RelWithDebInfo at -O1 with line tables only (-g1), as sanitizer CI
 # commonly builds: reports keep their function names and lines, and the build takes half the time.
+# New sanitizer trees are built with clang where it can link the sanitizer (its runtimes come with
+# the fuzzers' packages): clang builds them in about half of g++'s processor time, and the program
+# is then tested as both compilers build it. A tree keeps the compiler it was made with.
 # The tests' own sources build without optimisation (CATALOGUE_QUICK_TESTS), in a third of the
 # time; the program's code that they test keeps each tree's flags.
 # Where lld is installed, every tree links with it.
@@ -20,9 +23,10 @@ readonly JOBS="$(nproc)"
 readonly TSAN_TARGETS=(connection_tests connection_server_tests window_tests window_fixture_tests
                        catalogue_browser_over_fixture request_fault_tests)
 
-# build DIR [CMAKE_OPTION...] [--target TARGET...]: all targets unless some are named.
+# build DIR [CMAKE_OPTION...] [--target TARGET...]: all targets unless some are named. A new
+# tree is made with the compilers NEW_TREE_COMPILERS names (CC=... CXX=...), if any.
 build() {
-    local dir=$1 configure=() targets=()
+    local dir=$1 configure=() targets=() compilers=()
     shift
     while (($# > 0)); do
         if [[ $1 == --target ]]; then
@@ -37,10 +41,11 @@ build() {
     # Ninja for a new tree where it is installed: it starts a target's sources while the
     # libraries they link are still being built; a tree keeps the generator it was made with.
     local generator=()
-    if [[ ! -f $SOURCE/$dir/CMakeCache.txt ]] && command -v ninja >/dev/null; then
-        generator=(-G Ninja)
+    if [[ ! -f $SOURCE/$dir/CMakeCache.txt ]]; then
+        command -v ninja >/dev/null && generator=(-G Ninja)
+        compilers=("${NEW_TREE_COMPILERS[@]}")
     fi
-    cmake -S "$SOURCE" -B "$SOURCE/$dir" "${generator[@]}" -DCATALOGUE_WERROR=ON -DCATALOGUE_QUICK_TESTS=ON \
+    env "${compilers[@]}" cmake -S "$SOURCE" -B "$SOURCE/$dir" "${generator[@]}" -DCATALOGUE_WERROR=ON -DCATALOGUE_QUICK_TESTS=ON \
         "${LINKER[@]}" "${configure[@]}"
     cmake --build "$SOURCE/$dir" -j "$JOBS" "${targets[@]}"
 }
@@ -59,14 +64,28 @@ readonly SANITIZER_BUILD=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCATALOGUE_BENCH=OF
                           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$SANITIZER_FLAGS"
                           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$SANITIZER_FLAGS")
 
+# clang_if_it_links FLAGS: sets NEW_TREE_COMPILERS to clang's where clang++ links a program with
+# FLAGS (the sanitizer's runtime is installed), else to none (the default compilers).
+clang_if_it_links() {
+    NEW_TREE_COMPILERS=()
+    if command -v clang >/dev/null && command -v clang++ >/dev/null &&
+        echo 'int main() { return 0; }' | clang++ -x c++ "$1" -o /dev/null - 2>/dev/null; then
+        NEW_TREE_COMPILERS=(CC=clang CXX=clang++)
+    fi
+}
+
+NEW_TREE_COMPILERS=()
 normal() {
+    NEW_TREE_COMPILERS=()
     build build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS=$PACKAGER_CFLAGS" "-DCMAKE_CXX_FLAGS=$PACKAGER_CXXFLAGS" \
         "-DCMAKE_EXE_LINKER_FLAGS=$PACKAGER_LDFLAGS $USE_LLD"
 }
 asan() {
+    clang_if_it_links -fsanitize=address,undefined
     build build-asan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE=ON "-DCMAKE_EXE_LINKER_FLAGS=$USE_LLD"
 }
 tsan() {
+    clang_if_it_links -fsanitize=thread
     build build-tsan "${SANITIZER_BUILD[@]}" -DCATALOGUE_SANITIZE_THREAD=ON "-DCMAKE_EXE_LINKER_FLAGS=$USE_LLD" \
         --target "${TSAN_TARGETS[@]}"
 }

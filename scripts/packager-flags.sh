@@ -2,6 +2,10 @@
 # preprocessor's flags) and PACKAGER_LDFLAGS to Debian's build flags, with every hardening
 # feature (bind now, among others), as a Debian packager builds the program. Empty where
 # dpkg-buildflags is missing. Run from the source folder: the flags map its path away.
+# Debian's full debugging information (-g) becomes line tables only (-g1): the package is
+# stripped, so it would never ship, and the compiler makes the same code with either; line tables
+# keep a crash's or valgrind's report readable in the build tree, at a third of the build time
+# that -g costs.
 PACKAGER_CFLAGS=""
 PACKAGER_CXXFLAGS=""
 PACKAGER_LDFLAGS=""
@@ -10,5 +14,12 @@ if command -v dpkg-buildflags >/dev/null; then
     PACKAGER_CFLAGS="$(packager_flags CFLAGS) $(packager_flags CPPFLAGS)"
     PACKAGER_CXXFLAGS="$(packager_flags CXXFLAGS) $(packager_flags CPPFLAGS)"
     PACKAGER_LDFLAGS="$(packager_flags LDFLAGS)"
+    for flags in PACKAGER_CFLAGS PACKAGER_CXXFLAGS; do
+        words=" ${!flags} "
+        words=${words// -g / -g1 }
+        words=${words# }
+        printf -v "$flags" '%s' "${words% }"
+    done
     unset -f packager_flags
+    unset flags words
 fi
