@@ -143,16 +143,16 @@ $built_tsan && start_tests build-tsan --label-regex '^threads$'
 
 # While the thread checker's tests run: the Debian package is made from build/ (built with
 # Debian's flags), passes lintian, unpacks into a throwaway root and starts there; the fuzzers
-# build.
+# build; the benchmarks still build and run on a tiny catalogue (a minute in which they keep
+# less than half of two processors busy, so they run beside the tests).
 check "package" nice -n 10 bash "$SCRIPTS/package.sh" --check --tree "$SOURCE/build"
 nice -n 10 bash "$SCRIPTS/fuzz.sh" --build-only || true
-$built_tsan && finish_tests build-tsan
-
-# The benchmarks still build and run: a few seconds on a tiny catalogue.
 RUNTIME_DIR="$JOBS/runtime"
 mkdir -m 700 "$RUNTIME_DIR"
-check "benchmark smoke run" env XDG_RUNTIME_DIR="$RUNTIME_DIR" "$SOURCE/build/bench/catalogue_bench" \
+start_check "benchmark smoke run" env XDG_RUNTIME_DIR="$RUNTIME_DIR" "$SOURCE/build/bench/catalogue_bench" \
     --smoke --benchmark_min_time=0.01 --benchmark_color=false
+$built_tsan && finish_tests build-tsan
+finish_check "benchmark smoke run"
 # The window's list and tree flows once under valgrind memcheck (valgrind runs a program on one
 # processor), beside the fuzzers of the description reader, the statement builder and the
 # listings, one after another on the other.
