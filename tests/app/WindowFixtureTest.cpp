@@ -203,11 +203,12 @@ TEST_F(WindowOverFixture, ANarrowerResultListsNamesWithoutHints)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("`n\xff`.`n\xff`"));
 }
 
-// A name and the statement text it quotes to.
+// A name and the statement text it quotes to, made when the test runs: gtest copies its cases
+// at every start of the test program.
 struct TNameCase {
     const char* Label;
-    std::string Raw;
-    std::string Quoted;
+    std::string (*Raw)();
+    std::string (*Quoted)();
 };
 
 void PrintTo(const TNameCase& Case, std::ostream* Out)
@@ -219,20 +220,20 @@ class NameRoundTrip : public WindowOverFixture, public testing::WithParamInterfa
 
 TEST_P(NameRoundTrip, GoesBackAsTheSameBytesHoweverItIsDrawn)
 {
-    const TNameCase& Name = GetParam();
+    const std::string Raw = GetParam().Raw();
     W->Button1->Click();
     AwaitRequests(*W);
     Fixture().Reset();
-    Answer({{Name.Raw.c_str()}});
+    Answer({{Raw.c_str()}});
     W->Button1->Click();
     AwaitRequests(*W);
-    ASSERT_EQ(ItemsOf(*W->ListBox1), Lines{Name.Raw});
+    ASSERT_EQ(ItemsOf(*W->ListBox1), Lines{Raw});
     W->ListBox1->SetItemIndex(0);
     W->Button2->Click();
     AwaitRequests(*W);
-    const std::string Statement = "SHOW TABLES FROM " + Name.Quoted + ";";
+    const std::string Statement = "SHOW TABLES FROM " + GetParam().Quoted() + ";";
     EXPECT_TRUE(Fixture().LastQuery() == Statement);
-    EXPECT_EQ(ItemsOf(*W->ListBox2), Lines{Name.Raw});
+    EXPECT_EQ(ItemsOf(*W->ListBox2), Lines{Raw});
 
     W->Button4->Click();
     AwaitRequests(*W);
@@ -243,8 +244,10 @@ TEST_P(NameRoundTrip, GoesBackAsTheSameBytesHoweverItIsDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameRoundTrip, testing::Values(
-    TNameCase{"NotUtf8", "caf\xe9 \xff`x", "`caf\xe9 \xff``x`"},
-    TNameCase{"FourMegabytes", std::string(4 << 20, 'n') + "\xe9`", "`" + std::string(4 << 20, 'n') + "\xe9```"}),
+    TNameCase{"NotUtf8", [] { return std::string("caf\xe9 \xff`x"); },
+              [] { return std::string("`caf\xe9 \xff``x`"); }},
+    TNameCase{"FourMegabytes", [] { return std::string(4 << 20, 'n').append("\xe9`"); },
+              [] { return std::string("`").append(4 << 20, 'n').append("\xe9```"); }}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(WindowOverFixture, NullNamesShowAsEmptyItems)

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// Piece Count times, by doubling: megabytes of names are made at every start of the tests.
+// Piece Count times, by doubling.
 String Bytes(const String& Piece, std::size_t Count)
 {
     const std::size_t Total = Piece.size() * Count;
@@ -29,9 +29,11 @@ QString Chars(const char* Utf8, qsizetype Count)
 const QString Ellipsis = QString(QChar(0x2026));
 const QString Replacement = QString(QChar::ReplacementCharacter);
 
+// The name is made when its test runs: gtest copies its cases at every start of the test
+// program, and some names are megabytes long.
 struct TDrawnCase {
     const char* Name;
-    String Bytes;
+    String (*Bytes)();
     QString Drawn;
 };
 
@@ -44,7 +46,7 @@ class DrawnNameTest : public testing::TestWithParam<TDrawnCase> {};
 
 TEST_P(DrawnNameTest, IsWholeUpTo256CharactersElseCutWithAnEllipsis)
 {
-    const QString Drawn = DisplayName(GetParam().Bytes);
+    const QString Drawn = DisplayName(GetParam().Bytes());
     EXPECT_EQ(Drawn.size(), GetParam().Drawn.size());
     EXPECT_TRUE(Drawn == GetParam().Drawn) << Drawn.left(40).toStdString();
 }
@@ -52,24 +54,24 @@ TEST_P(DrawnNameTest, IsWholeUpTo256CharactersElseCutWithAnEllipsis)
 const char* const Smile = "\xf0\x9f\x98\x80"; // two UTF-16 code units
 
 INSTANTIATE_TEST_SUITE_P(Names, DrawnNameTest, testing::Values(
-    TDrawnCase{"Empty", "", ""},
-    TDrawnCase{"Ascii", "orders", "orders"},
-    TDrawnCase{"Exactly256", Bytes("a", 256), Chars("a", 256)},
-    TDrawnCase{"Ascii257", Bytes("a", 257), Chars("a", 256) + Ellipsis},
-    TDrawnCase{"FourMegabytes", Bytes("a", 4 << 20), Chars("a", 256) + Ellipsis},
-    TDrawnCase{"TwoByte256", Bytes("\xc3\xa9", 256), Chars("\xc3\xa9", 256)},
-    TDrawnCase{"TwoByte257", Bytes("\xc3\xa9", 257), Chars("\xc3\xa9", 256) + Ellipsis},
-    TDrawnCase{"ThreeByteIsThe256th", Bytes("a", 255) + "\xe2\x82\xac" + "b",
+    TDrawnCase{"Empty", [] { return String(""); }, ""},
+    TDrawnCase{"Ascii", [] { return String("orders"); }, "orders"},
+    TDrawnCase{"Exactly256", [] { return Bytes("a", 256); }, Chars("a", 256)},
+    TDrawnCase{"Ascii257", [] { return Bytes("a", 257); }, Chars("a", 256) + Ellipsis},
+    TDrawnCase{"FourMegabytes", [] { return Bytes("a", 4 << 20); }, Chars("a", 256) + Ellipsis},
+    TDrawnCase{"TwoByte256", [] { return Bytes("\xc3\xa9", 256); }, Chars("\xc3\xa9", 256)},
+    TDrawnCase{"TwoByte257", [] { return Bytes("\xc3\xa9", 257); }, Chars("\xc3\xa9", 256) + Ellipsis},
+    TDrawnCase{"ThreeByteIsThe256th", [] { return Bytes("a", 255) + "\xe2\x82\xac" + "b"; },
                Chars("a", 255) + Chars("\xe2\x82\xac", 1) + Ellipsis},
-    TDrawnCase{"FourByte256", Bytes(Smile, 256), Chars(Smile, 256)},
-    TDrawnCase{"FourByte257", Bytes(Smile, 257), Chars(Smile, 256) + Ellipsis},
-    TDrawnCase{"FourByteMegabytes", Bytes(Smile, 1 << 20), Chars(Smile, 256) + Ellipsis},
-    TDrawnCase{"InvalidShort", "caf\xe9", "caf" + Replacement},
-    TDrawnCase{"InvalidLong", Bytes("\xff", 4 << 20), Replacement.repeated(256) + Ellipsis},
-    TDrawnCase{"BrokenSequenceAtTheCut", Bytes("a", 255) + "\xe2\x82" + Bytes("a", 9),
+    TDrawnCase{"FourByte256", [] { return Bytes(Smile, 256); }, Chars(Smile, 256)},
+    TDrawnCase{"FourByte257", [] { return Bytes(Smile, 257); }, Chars(Smile, 256) + Ellipsis},
+    TDrawnCase{"FourByteMegabytes", [] { return Bytes(Smile, 1 << 20); }, Chars(Smile, 256) + Ellipsis},
+    TDrawnCase{"InvalidShort", [] { return String("caf\xe9"); }, "caf" + Replacement},
+    TDrawnCase{"InvalidLong", [] { return Bytes("\xff", 4 << 20); }, Replacement.repeated(256) + Ellipsis},
+    TDrawnCase{"BrokenSequenceAtTheCut", [] { return Bytes("a", 255) + "\xe2\x82" + Bytes("a", 9); },
                Chars("a", 255) + Replacement + Ellipsis},
-    TDrawnCase{"Nul", "a\0b"s, QString("a") + QChar(0) + "b"},
-    TDrawnCase{"Nul257", String(257, '\0'), QString(256, QChar(0)) + Ellipsis}),
+    TDrawnCase{"Nul", [] { return "a\0b"s; }, QString("a") + QChar(0) + "b"},
+    TDrawnCase{"Nul257", [] { return String(257, '\0'); }, QString(256, QChar(0)) + Ellipsis}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
