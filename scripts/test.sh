@@ -75,13 +75,14 @@ build_tree() {
 }
 
 # start_tests DIR [CTEST_OPTION...]: runs the tree's tests (those the options select) in the
-# background.
+# background, twice as many at a time as there are processors: most of a test's time is spent
+# waiting on a server, a socket or a timer.
 start_tests() {
     local dir=$1
     shift
     start_job "$dir" bash -c 'cd "$1" && shift && echo "== testing $(basename "$PWD")/" &&
         ctest --output-on-failure --no-tests=error --timeout 600 "$@"' \
-        ctest "$SOURCE/$dir" --parallel "$(nproc)" "$@"
+        ctest "$SOURCE/$dir" --parallel "$((2 * $(nproc)))" "$@"
 }
 
 # finish_tests DIR: waits for the tree's tests and adds its summary line and counts.
@@ -138,12 +139,12 @@ build_tree asan build-asan nice && built_asan=true || built_asan=false
 [[ -n ${JOB_PID[build]:-} ]] && finish_tests build
 $built_asan && start_tests build-asan
 build_tree tsan build-tsan nice && built_tsan=true || built_tsan=false
-$built_asan && finish_tests build-asan
 $built_tsan && start_tests build-tsan --label-regex '^threads$'
+$built_asan && finish_tests build-asan
 
-# While the thread checker's tests run: the Debian package is made from build/ (built with
-# Debian's flags), passes lintian, unpacks into a throwaway root and starts there; the fuzzers
-# build; the benchmarks still build and run on a tiny catalogue (a minute in which they keep
+# While the thread checker's tests run (they start beside the last of the address checker's):
+# the Debian package is made from build/ (built with Debian's flags), passes lintian, unpacks
+# into a throwaway root and starts there; the fuzzers build; the benchmarks still build and run on a tiny catalogue (a minute in which they keep
 # less than half of two processors busy, so they run beside the tests).
 check "package" nice -n 10 bash "$SCRIPTS/package.sh" --check --tree "$SOURCE/build"
 nice -n 10 bash "$SCRIPTS/fuzz.sh" --build-only || true
