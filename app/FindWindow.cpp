@@ -4,7 +4,10 @@
 #include "platform/controls/NameFilter.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include <QCheckBox>
@@ -45,39 +48,74 @@ std::function<bool(std::string_view)> ExactMatch(const String& Text)
 
 } // namespace
 
-// Rows freed in one turn of the event loop: some milliseconds' work.
-constexpr std::size_t kDropRows = 32768;
 // Rows taken at once that are moved onto the last block rather than kept as a block.
 constexpr std::size_t kSmallBlock = 1024;
 
-TFoundModel::TFoundModel(QObject* Parent) : QAbstractTableModel(Parent)
-{
-    FDropping.setInterval(0);
-    connect(&FDropping, &QTimer::timeout, this, [this] { DropSome(); });
-}
+// Frees the blocks it is handed on a thread of its own, in the order they come; its end waits
+// for what it still holds to be freed.
+class TFoundModel::TDropper {
+public:
+    TDropper() : FThread([this] { Run(); }) {}
+    ~TDropper()
+    {
+        {
+            std::lock_guard Lock(FLock);
+            FEnding = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+    void Drop(std::vector<std::vector<TFoundRow>>&& Blocks)
+    {
+        {
+            std::lock_guard Lock(FLock);
+            std::move(Blocks.begin(), Blocks.end(), std::back_inserter(FBlocks));
+        }
+        Blocks.clear();
+        FWake.notify_one();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock Lock(FLock);
+        for (;;) {
+            FWake.wait(Lock, [this] { return FEnding || !FBlocks.empty(); });
+            if (FBlocks.empty())
+                return;
+            std::vector<std::vector<TFoundRow>> Freed;
+            Freed.swap(FBlocks);
+            Lock.unlock();
+            Freed.clear();
+            Lock.lock();
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::vector<std::vector<TFoundRow>> FBlocks;
+    bool FEnding = false;
+    std::thread FThread; // last: it starts once the rest is made
+};
+
+TFoundModel::TFoundModel(QObject* Parent) : QAbstractTableModel(Parent) {}
+
+TFoundModel::~TFoundModel() = default;
 
 void TFoundModel::Clear()
 {
     beginResetModel();
-    std::move(FBlocks.begin(), FBlocks.end(), std::back_inserter(FDropped));
+    if (!FBlocks.empty()) {
+        if (!FDropper)
+            FDropper = std::make_unique<TDropper>();
+        FDropper->Drop(std::move(FBlocks));
+    }
     FBlocks.clear();
     FStarts.clear();
     FCount = 0;
     FShown = 0;
     endResetModel();
-    if (!FDropped.empty())
-        FDropping.start();
-}
-
-void TFoundModel::DropSome()
-{
-    std::vector<TFoundRow>& Rows = FDropped.back();
-    const std::size_t Count = std::min(kDropRows, Rows.size());
-    Rows.erase(Rows.end() - static_cast<std::ptrdiff_t>(Count), Rows.end());
-    if (Rows.empty())
-        FDropped.pop_back();
-    if (FDropped.empty())
-        FDropping.stop();
 }
 
 void TFoundModel::Append(std::vector<TFoundRow>&& Rows)
@@ -228,7 +266,8 @@ void TFindWindow::TakeFound()
     TFoundInbox::TTaken Taken = FInbox->Take();
     if (Taken.Restart)
         FModel->Clear();
-    FModel->Append(std::move(Taken.Rows));
+    for (std::vector<TFoundRow>& Batch : Taken.Batches)
+        FModel->Append(std::move(Batch));
 }
 
 void TFindWindow::Finished(const std::shared_ptr<TFoundInbox>& Inbox)

@@ -7,7 +7,6 @@
 #include "connection/Find.h"
 
 #include <QAbstractTableModel>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -26,10 +25,13 @@ class QTreeView;
 // told of the rows a page at a time, as it scrolls to them, so that a
 // million results never cost one long layout. The rows stay in the blocks
 // they arrived in, so taking them costs the same however many came at once,
-// and those of a search cleared away are freed a slice a turn.
+// and those of a search cleared away are freed on a thread of their own:
+// freeing a million rows reads all of their memory, which can take the GUI
+// thread far longer than a frame.
 class TFoundModel : public QAbstractTableModel {
 public:
     explicit TFoundModel(QObject* Parent);
+    ~TFoundModel() override;
 
     void Clear();
     void Append(std::vector<TFoundRow>&& Rows);
@@ -47,15 +49,14 @@ public:
     static constexpr int kPage = 512;
 
 private:
+    class TDropper;
     void Show(int Rows);
-    void DropSome();
 
     std::vector<std::vector<TFoundRow>> FBlocks; // the rows, in the blocks they came in
     std::vector<std::size_t> FStarts;             // the index of each block's first row
     std::size_t FCount = 0;
     int FShown = 0; // the first FShown rows are the view's
-    std::vector<std::vector<TFoundRow>> FDropped; // cleared away, still to be freed
-    QTimer FDropping;
+    std::unique_ptr<TDropper> FDropper; // frees what a clear takes away; made at its first
 };
 
 class TFindWindow : public QWidget {

@@ -27,9 +27,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -103,8 +105,11 @@ void TimeSearches(unsigned Port, const String& Database, const String& Text)
     TRawClient Raw(BENCH_CLIENT_LIBRARY, Port);
     const TFindQuery Query{Text, true, true, Database};
     {
+        // An event loop of its own: QTest::qWait sleeps 10 ms between its turns.
         const TGapWatch Idle(1);
-        QTest::qWait(3000);
+        QEventLoop Loop;
+        QTimer::singleShot(3000, &Loop, &QEventLoop::quit);
+        Loop.exec();
         PrintFigure("idle_gap_ms", static_cast<double>(Idle.LargestGapMs()));
     }
     std::vector<double> RawFirst, RawMs, First, Ms;

@@ -133,11 +133,7 @@ void TFoundInbox::Add(std::vector<TFoundRow>&& Batch)
     {
         std::lock_guard Lock(FLock);
         FCount += Batch.size();
-        if (FPending.empty())
-            FPending = std::move(Batch);
-        else
-            FPending.insert(FPending.end(), std::make_move_iterator(Batch.begin()),
-                            std::make_move_iterator(Batch.end()));
+        FPending.push_back(std::move(Batch));
     }
     const std::uint64_t One = 1;
     if (write(FEvent, &One, sizeof One) < 0)
@@ -151,7 +147,7 @@ TFoundInbox::TTaken TFoundInbox::Take()
     }
     TTaken Taken;
     std::lock_guard Lock(FLock);
-    Taken.Rows.swap(FPending);
+    Taken.Batches.swap(FPending);
     Taken.Restart = std::exchange(FRestart, false);
     return Taken;
 }

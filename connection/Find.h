@@ -66,10 +66,11 @@ public:
     void Begin();
     void Add(std::vector<TFoundRow>&& Batch);
 
-    // The window's. Rows since the last call; Restart: drop what was taken
-    // before them.
+    // The window's. The batches added since the last call, in their order;
+    // Restart: drop what was taken before them. Batches are handed over as
+    // they came, so that neither thread waits on the other moving rows.
     struct TTaken {
-        std::vector<TFoundRow> Rows;
+        std::vector<std::vector<TFoundRow>> Batches;
         bool Restart = false;
     };
     TTaken Take();
@@ -83,6 +84,6 @@ private:
     const int FEvent;
     std::atomic<std::uint64_t> FCount = 0;
     std::mutex FLock;
-    std::vector<TFoundRow> FPending; // under FLock
+    std::vector<std::vector<TFoundRow>> FPending; // under FLock
     bool FRestart = false;           // under FLock
 };

@@ -71,7 +71,9 @@ TEST(FoundInbox, KeepsTheChosenDatabaseByItsBytesAndHandsOverInBatches)
     Inbox.Add({{"Shop", "c"}});
     TFoundInbox::TTaken Taken = Inbox.Take();
     EXPECT_TRUE(Taken.Restart);
-    EXPECT_EQ(Taken.Rows.size(), 3u);
+    ASSERT_EQ(Taken.Batches.size(), 2u);
+    EXPECT_EQ(Taken.Batches[0].size(), 2u);
+    EXPECT_EQ(Taken.Batches[1][0].Table, "c");
     EXPECT_EQ(Inbox.Count(), 3u);
     Inbox.Begin(); // sent again: what was taken goes
     Inbox.Add({{"Shop", "a"}});
