@@ -3,8 +3,9 @@
 # runs every test in both, runs the tests labelled "threads" in build-tsan/ under
 # ThreadSanitizer, then the further checks below, each counted as one test.
 # A tree's tests run while the next tree builds at a lower priority: the tests mostly wait on
-# servers and sockets, and the build takes the processor time they leave. Each background step
-# keeps its output in a log of its own, printed whole when the step ends.
+# servers and sockets, and the build takes the processor time they leave; the further checks
+# run beside the builds too. Each background step keeps its output in a log of its own, printed
+# whole when the step ends.
 # Exits non-zero if a build or a test fails; the last lines are the summaries (each with the
 # minutes and seconds its steps took) and the total.
 set -euo pipefail
@@ -134,33 +135,35 @@ check() {
 bash "$SCRIPTS/install-deps.sh"
 readonly STARTED=$SECONDS
 
+# Each step starts as soon as what it needs is built, beside the builds that follow at a lower
+# priority, so that the processors are busy throughout.
 build_tree normal build && start_tests build
-build_tree asan build-asan nice && built_asan=true || built_asan=false
-[[ -n ${JOB_PID[build]:-} ]] && finish_tests build
-$built_asan && start_tests build-asan
-build_tree tsan build-tsan nice && built_tsan=true || built_tsan=false
-$built_tsan && start_tests build-tsan --label-regex '^threads$'
-$built_asan && finish_tests build-asan
-
-# While the thread checker's tests run (they start beside the last of the address checker's):
-# the Debian package is made from build/ (built with Debian's flags), passes lintian, unpacks
-# into a throwaway root and starts there; the fuzzers build; the benchmarks still build and run on a tiny catalogue (a minute in which they keep
-# less than half of two processors busy, so they run beside the tests).
-check "package" nice -n 10 bash "$SCRIPTS/package.sh" --check --tree "$SOURCE/build"
-nice -n 10 bash "$SCRIPTS/fuzz.sh" --build-only || true
+# Beside the address checker's build: the Debian package is made from build/ (built with
+# Debian's flags), passes lintian, unpacks into a throwaway root and starts there; the
+# benchmarks run on a tiny catalogue, to show that they still work; the fuzzers build.
+start_check "package" nice -n 10 bash "$SCRIPTS/package.sh" --check --tree "$SOURCE/build"
 RUNTIME_DIR="$JOBS/runtime"
 mkdir -m 700 "$RUNTIME_DIR"
 start_check "benchmark smoke run" env XDG_RUNTIME_DIR="$RUNTIME_DIR" "$SOURCE/build/bench/catalogue_bench" \
     --smoke --benchmark_min_time=0.01 --benchmark_color=false
-$built_tsan && finish_tests build-tsan
+start_job "fuzz build" nice -n 10 bash "$SCRIPTS/fuzz.sh" --build-only
+build_tree asan build-asan nice && built_asan=true || built_asan=false
+[[ -n ${JOB_PID[build]:-} ]] && finish_tests build
+finish_check "package"
 finish_check "benchmark smoke run"
-# The window's list and tree flows once under valgrind memcheck (valgrind runs a program on one
-# processor), beside the fuzzers of the description reader, the statement builder and the
-# listings, one after another on the other.
+$built_asan && start_tests build-asan
+# Beside the address checker's tests and the thread checker's build, once the package is made
+# (both use build/): the window's list and tree flows once under valgrind memcheck.
 start_check "memcheck" bash "$SCRIPTS/memcheck.sh" build
-start_check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
+build_tree tsan build-tsan nice && built_tsan=true || built_tsan=false
+$built_tsan && start_tests build-tsan --label-regex '^threads$'
+$built_asan && finish_tests build-asan
+$built_tsan && finish_tests build-tsan
 finish_check "memcheck"
-finish_check "fuzzers"
+# Last, with the processors to themselves: the fuzzers of the description reader, the statement
+# builder and the listings, side by side (their build's failure fails them).
+wait_job "fuzz build" || true
+check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
 
 echo
 printf '%s\n' "${SUMMARIES[@]}"
