@@ -30,7 +30,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
