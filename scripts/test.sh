@@ -7,7 +7,8 @@
 # run beside the builds too. Each background step keeps its output in a log of its own, printed
 # whole when the step ends.
 # Exits non-zero if a build or a test fails; the last lines are the summaries (each with the
-# minutes and seconds its steps took) and the total.
+# minutes and seconds its steps took), the end of each failed build's or check's log, and the
+# total: a log that keeps only its end still tells what failed.
 set -euo pipefail
 
 readonly SOURCE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,6 +27,7 @@ PASSED=0
 FAILED=0
 failed=0
 declare -A BUILD_TIME JOB_PID JOB_START
+FAILED_LOGS=() # "name<TAB>log" of each failed build and check, in the order they failed
 JOBS="$(mktemp -d)"
 readonly JOBS
 trap 'rm -rf "$JOBS"' EXIT
@@ -62,12 +64,13 @@ wait_job() {
 job_time() { elapsed "${JOB_START[$1]}" "$(<"$JOBS/$1.end")"; }
 
 # build_tree MODE DIR [nice]: builds one tree (at a lower priority with "nice", while another
-# tree's tests run); a failed build adds its summary line.
+# tree's tests run), its output kept in a log too; a failed build adds its summary line.
 build_tree() {
-    local mode=$1 dir=$2 start=$SECONDS run=()
+    local mode=$1 dir=$2 start=$SECONDS run=() log="$JOBS/$2.build-log"
     [[ ${3:-} == nice ]] && run=(nice -n 10)
-    if ! "${run[@]}" bash "$SCRIPTS/build.sh" "$mode"; then
+    if ! "${run[@]}" bash "$SCRIPTS/build.sh" "$mode" 2>&1 | tee "$log"; then
         SUMMARIES+=("$dir/: build failed ($(elapsed "$start"))")
+        FAILED_LOGS+=("$dir/ build"$'\t'"$log")
         FAILED=$((FAILED + 1))
         failed=1
         return 1
@@ -123,6 +126,7 @@ finish_check() {
         PASSED=$((PASSED + 1))
     else
         SUMMARIES+=("$name: FAILED ($(job_time "$name"))")
+        FAILED_LOGS+=("$name"$'\t'"$JOBS/$name.log")
         FAILED=$((FAILED + 1))
         failed=1
     fi
@@ -130,6 +134,16 @@ finish_check() {
 check() {
     start_check "$@"
     finish_check "$1"
+}
+
+# The last 25 lines of each failed build's and check's log, headed by its name.
+print_failure_tails() {
+    local entry
+    for entry in "${FAILED_LOGS[@]}"; do
+        echo
+        echo "== ${entry%%$'\t'*} FAILED; the end of its log:"
+        tail -n 25 "${entry#*$'\t'}" || true
+    done
 }
 
 bash "$SCRIPTS/install-deps.sh"
@@ -168,5 +182,6 @@ check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
 echo
 printf '%s\n' "${SUMMARIES[@]}"
 echo "builds, tests and checks took $(elapsed "$STARTED")"
+print_failure_tails
 echo "total: $PASSED passed, $FAILED failed"
 exit "$failed"
