@@ -31,6 +31,16 @@ bool VerifyServer(void* H, const String& CaFile)
     return SetOption(H, "MYSQL_OPT_SSL_CA", CaFile.c_str()) && SetOption(H, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT", &Yes);
 }
 
+// What the server said of Statement's failure on H.
+std::runtime_error Refused(void* H, const String& Statement)
+{
+    using namespace clientlib;
+    String Said = Statement;
+    if (mysql_error && mysql_errno)
+        Said += ": " + String(mysql_error(Handle(H))) + " (" + std::to_string(mysql_errno(Handle(H))) + ")";
+    return std::runtime_error("refused: " + Said);
+}
+
 bool Encrypted(void* H)
 {
     return clientlib::mysql_get_ssl_cipher && clientlib::mysql_get_ssl_cipher(Handle(H));
@@ -90,7 +100,7 @@ void* TRawClient::StoredResult(const String& Statement)
 {
     using namespace clientlib;
     if (mysql_query(Handle(FHandle), Statement.c_str()) != 0)
-        throw std::runtime_error("refused: " + Statement);
+        throw Refused(FHandle, Statement);
     MYSQL_RES* Result = mysql_store_result(Handle(FHandle));
     if (!Result)
         throw std::runtime_error("no result: " + Statement);
@@ -106,8 +116,10 @@ int TRawClient::Stream(const String& Statement, int Column, double& FirstRowMs)
 {
     using namespace clientlib;
     const auto Begin = std::chrono::steady_clock::now();
-    if (!mysql_use_result || mysql_query(Handle(FHandle), Statement.c_str()) != 0)
-        throw std::runtime_error("refused: " + Statement);
+    if (!mysql_use_result)
+        throw std::runtime_error("the client library has no mysql_use_result");
+    if (mysql_query(Handle(FHandle), Statement.c_str()) != 0)
+        throw Refused(FHandle, Statement);
     MYSQL_RES* Result = mysql_use_result(Handle(FHandle));
     if (!Result)
         throw std::runtime_error("no result: " + Statement);
@@ -128,8 +140,13 @@ std::vector<String> TRawClient::Values(const String& Statement, int Column)
     return Values;
 }
 
-void TRawClient::Execute(const String& Statement)
+bool TRawClient::Kill(const String& Id)
 {
-    if (clientlib::mysql_query(Handle(FHandle), Statement.c_str()) != 0)
-        throw std::runtime_error("refused: " + Statement);
+    constexpr unsigned kNoSuchThread = 1094; // ER_NO_SUCH_THREAD
+    const String Statement = "KILL " + Id;
+    if (clientlib::mysql_query(Handle(FHandle), Statement.c_str()) == 0)
+        return true;
+    if (clientlib::mysql_errno && clientlib::mysql_errno(Handle(FHandle)) == kNoSuchThread)
+        return false;
+    throw Refused(FHandle, Statement);
 }

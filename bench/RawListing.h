@@ -10,7 +10,8 @@ public:
     // Loads the client library at LibraryFile and logs in as root with an
     // empty password; with a CaFile, over an encrypted connection whose
     // server certificate must chain to it and name the host. Throws
-    // std::runtime_error on failure.
+    // std::runtime_error on failure; a refused statement's error names what
+    // the server said.
     TRawClient(const String& LibraryFile, unsigned Port, const String& CaFile = {});
     ~TRawClient();
     TRawClient(const TRawClient&) = delete;
@@ -23,8 +24,9 @@ public:
     int Stream(const String& Statement, int Column, double& FirstRowMs);
     // Runs Statement and returns field Column of every row.
     std::vector<String> Values(const String& Statement, int Column);
-    // Runs Statement, which gives no result.
-    void Execute(const String& Statement);
+    // Ends the session Id (KILL); false when it had ended already. A
+    // session listed a moment ago may have logged out since.
+    bool Kill(const String& Id);
 
 private:
     // Runs Statement and stores its whole result, which the caller frees.

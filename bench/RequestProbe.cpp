@@ -101,9 +101,13 @@ void Reconnects(TForm1& Window, unsigned Port)
     for (int Run = 0; Run < 5; ++Run) {
         Window.MySQLConnection1->Disconnect();
         Fresh.push_back(TimeListDatabase(Window));
-        for (const String& Id :
-             Killer.Values("SELECT ID FROM information_schema.PROCESSLIST WHERE COMMAND = 'Sleep'", 0))
-            Killer.Execute("KILL " + Id);
+        // Every session but the killer's own and the server's threads: the
+        // window's session may not read as idle yet on a busy machine, and
+        // the one it left at Disconnect may still be ending.
+        for (const String& Id : Killer.Values("SELECT ID FROM information_schema.PROCESSLIST "
+                                              "WHERE ID <> CONNECTION_ID() AND COMMAND <> 'Daemon'",
+                                              0))
+            Killer.Kill(Id);
         Reconnect.push_back(TimeListDatabase(Window));
         if (!Window.MySQLConnection1->Connected())
             throw std::runtime_error("no new session after the kill");
