@@ -44,8 +44,14 @@ void Await(pid_t Pid, const std::vector<std::string>& Args)
     while (waitpid(Pid, &Status, 0) < 0)
         if (errno != EINTR)
             throw std::runtime_error("lost track of: " + Joined(Args));
-    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-        throw std::runtime_error("failed: " + Joined(Args));
+    if (WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+        return;
+    // How it ended tells a probe's own failure from a kill by someone else
+    // (the kernel's out-of-memory killer, a test's cleanup).
+    const std::string How = WIFEXITED(Status) ? "exit status " + std::to_string(WEXITSTATUS(Status))
+                            : WIFSIGNALED(Status) ? "signal " + std::to_string(WTERMSIG(Status))
+                                                  : "status " + std::to_string(Status);
+    throw std::runtime_error("failed (" + How + "): " + Joined(Args));
 }
 
 } // namespace
