@@ -12,8 +12,14 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <string>
 
 namespace {
+
+// How long the window may take to be shown or laid out: on a machine busy
+// with other work that takes far longer than the few milliseconds it takes
+// alone, so the limit only ends a probe that would wait for ever.
+constexpr qint64 kPatienceMs = 2 * 60 * 1000;
 
 // Counts the paint events of the widget it watches.
 class TPaintCounter : public QObject {
@@ -34,7 +40,7 @@ void AwaitExposed(QWidget& Widget)
 {
     QElapsedTimer Waited;
     Waited.start();
-    while (!(Widget.windowHandle() && Widget.windowHandle()->isExposed()) && Waited.elapsed() < 5000)
+    while (!(Widget.windowHandle() && Widget.windowHandle()->isExposed()) && Waited.elapsed() < kPatienceMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!Widget.windowHandle() || !Widget.windowHandle()->isExposed())
         throw std::runtime_error("the window was not shown");
@@ -84,8 +90,8 @@ void AwaitLaidOut(QAbstractScrollArea& View)
     QElapsedTimer Waited;
     Waited.start();
     while (!LaidOut(View)) {
-        if (Waited.elapsed() > 10000)
-            throw std::runtime_error("the list was not laid out");
+        if (Waited.elapsed() > kPatienceMs)
+            throw std::runtime_error("the list was not laid out in " + std::to_string(kPatienceMs / 1000) + " s");
         QApplication::processEvents();
     }
 }

@@ -19,7 +19,7 @@ void PaintNow(QAbstractScrollArea& View);
 // Whether View has laid out every row: a list view lays a long list out a
 // batch of rows at a time, after its first paint.
 bool LaidOut(QAbstractScrollArea& View);
-// Handles events until it has. Throws if that takes more than 10 s.
+// Handles events until it has. Throws if that takes more than 2 minutes.
 void AwaitLaidOut(QAbstractScrollArea& View);
 
 // Selects the item of List whose text is Text. Throws when there is none.
