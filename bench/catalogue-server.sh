@@ -67,10 +67,10 @@ base_size() {
 # Creating a table syncs its file; where eatmydata is installed the seeding runs without syncs,
 # some hundred times faster on a virtual disk. The data is thrown away if seeding fails anyway.
 start_server() {
-    local dir=$1 port=${2:-}
+    local dir=$1
     local -a prefix=()
     if command -v eatmydata >/dev/null; then prefix=(eatmydata); fi
-    "${prefix[@]}" bash "$SANDBOX" start "$dir" $port
+    "${prefix[@]}" bash "$SANDBOX" start "$dir"
 }
 
 running() {
@@ -119,16 +119,16 @@ seed_file() {
     bash "$SANDBOX" seed "$dir" /dev/stdin
 }
 
-# Makes COUNT tables in DATABASE, restarting the server every CHUNK tables.
+# Makes COUNT tables in DATABASE, restarting the server every CHUNK tables. Each start takes a
+# free port of its own: the one given up may be taken by someone else meanwhile.
 seed_tables() {
-    local dir=$1 database=$2 count=$3 first last port
-    port=$(<"$dir/port")
+    local dir=$1 database=$2 count=$3 first last
     for ((first = 1; first <= count; first += CHUNK)); do
         last=$((first + CHUNK - 1 < count ? first + CHUNK - 1 : count))
         tables_sql "$database" "$first" "$last" | seed_file "$dir"
         if ((last < count)); then
             bash "$SANDBOX" stop "$dir"
-            start_server "$dir" "$port" >/dev/null
+            start_server "$dir" >/dev/null
         fi
     done
 }
