@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <QCheckBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -209,6 +210,11 @@ TFindWindow::TFindWindow(QWidget* Parent)
     FResults->setItemsExpandable(false);
     FResults->setModel(FModel);
     FResults->header()->setStretchLastSection(true);
+    // Text whose script needs no shaping (Latin, for one) is drawn without it: shaping four
+    // columns of names was half of each paint of the results. Other scripts are shaped still.
+    QFont Unshaped;
+    Unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    FResults->setFont(Unshaped);
 
     auto* Line = new QHBoxLayout;
     Line->addWidget(FText, 1);
