@@ -67,7 +67,7 @@ public:
         FThread.join();
     }
 
-    void Drop(std::vector<std::vector<TFoundRow>>&& Blocks)
+    void Drop(std::vector<TFoundBatch>&& Blocks)
     {
         {
             std::lock_guard Lock(FLock);
@@ -85,7 +85,7 @@ private:
             FWake.wait(Lock, [this] { return FEnding || !FBlocks.empty(); });
             if (FBlocks.empty())
                 return;
-            std::vector<std::vector<TFoundRow>> Freed;
+            std::vector<TFoundBatch> Freed;
             Freed.swap(FBlocks);
             Lock.unlock();
             Freed.clear();
@@ -95,7 +95,7 @@ private:
 
     std::mutex FLock;
     std::condition_variable FWake;
-    std::vector<std::vector<TFoundRow>> FBlocks;
+    std::vector<TFoundBatch> FBlocks;
     bool FEnding = false;
     std::thread FThread; // last: it starts once the rest is made
 };
@@ -119,7 +119,7 @@ void TFoundModel::Clear()
     endResetModel();
 }
 
-void TFoundModel::Append(std::vector<TFoundRow>&& Rows)
+void TFoundModel::Append(TFoundBatch&& Rows)
 {
     const std::size_t Added = Rows.size();
     if (Added == 0)
@@ -272,7 +272,7 @@ void TFindWindow::TakeFound()
     TFoundInbox::TTaken Taken = FInbox->Take();
     if (Taken.Restart)
         FModel->Clear();
-    for (std::vector<TFoundRow>& Batch : Taken.Batches)
+    for (TFoundBatch& Batch : Taken.Batches)
         FModel->Append(std::move(Batch));
 }
 

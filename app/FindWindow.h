@@ -34,7 +34,7 @@ public:
     ~TFoundModel() override;
 
     void Clear();
-    void Append(std::vector<TFoundRow>&& Rows);
+    void Append(TFoundBatch&& Rows);
     std::size_t Count() const { return FCount; }
     const TFoundRow& Row(std::size_t Index) const;
 
@@ -52,7 +52,7 @@ private:
     class TDropper;
     void Show(int Rows);
 
-    std::vector<std::vector<TFoundRow>> FBlocks; // the rows, in the blocks they came in
+    std::vector<TFoundBatch> FBlocks; // the rows, in the blocks they came in
     std::vector<std::size_t> FStarts;             // the index of each block's first row
     std::size_t FCount = 0;
     int FShown = 0; // the first FShown rows are the view's

@@ -126,7 +126,7 @@ void TFoundInbox::Begin()
     FCount = 0;
 }
 
-void TFoundInbox::Add(std::vector<TFoundRow>&& Batch)
+void TFoundInbox::Add(TFoundBatch&& Batch)
 {
     if (Batch.empty())
         return;
@@ -182,7 +182,8 @@ void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
 {
     using TClock = std::chrono::steady_clock;
     using namespace clientlib;
-    std::vector<TFoundRow> Batch;
+    TFoundBatch Batch;
+    Batch.reserve(kBatchRows);
     auto Handed = TClock::now();
     bool First = true;
     std::size_t Read = 0;
@@ -199,6 +200,7 @@ void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
         if (!Due)
             continue;
         Inbox.Add(std::exchange(Batch, {}));
+        Batch.reserve(kBatchRows);
         Handed = TClock::now();
         First = false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Classes.h"
+#include "platform/MappedAllocator.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,11 @@ struct TFoundRow {
     // The name the text was matched with.
     const String& Name() const { return IsColumn ? Column : Table; }
 };
+
+// Rows found, in the batch they came in. A search of every name finds
+// millions; each batch is a mapping of its own, so that neither the heap's
+// lock nor its handing back of a cleared search's memory holds up the window.
+using TFoundBatch = std::vector<TFoundRow, TMappedAllocator<TFoundRow>>;
 
 // A LIKE pattern, its escape character `!`, that holds at least every name
 // Text selects under the filter's rules; the exact choice is made on our
@@ -64,13 +70,13 @@ public:
     // The request thread's. Begin starts an attempt over: what an earlier
     // attempt handed over is to be dropped.
     void Begin();
-    void Add(std::vector<TFoundRow>&& Batch);
+    void Add(TFoundBatch&& Batch);
 
     // The window's. The batches added since the last call, in their order;
     // Restart: drop what was taken before them. Batches are handed over as
     // they came, so that neither thread waits on the other moving rows.
     struct TTaken {
-        std::vector<std::vector<TFoundRow>> Batches;
+        std::vector<TFoundBatch> Batches;
         bool Restart = false;
     };
     TTaken Take();
@@ -84,6 +90,6 @@ private:
     const int FEvent;
     std::atomic<std::uint64_t> FCount = 0;
     std::mutex FLock;
-    std::vector<std::vector<TFoundRow>> FPending; // under FLock
+    std::vector<TFoundBatch> FPending; // under FLock
     bool FRestart = false;           // under FLock
 };

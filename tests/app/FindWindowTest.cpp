@@ -123,7 +123,7 @@ TEST(FoundModel, RowsKeepTheirOrderAcrossTheBlocksTheyCameIn)
     const auto Name = [](int I) { return std::string("t").append(std::to_string(I)); };
     int Next = 0;
     const auto Taken = [&](std::size_t Count, std::size_t Room) {
-        std::vector<TFoundRow> Rows;
+        TFoundBatch Rows;
         Rows.reserve(Count + Room);
         for (std::size_t I = 0; I < Count; ++I)
             Rows.push_back({"db", Name(Next++)});
