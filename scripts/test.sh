@@ -171,13 +171,15 @@ $built_asan && start_tests build-asan
 start_check "memcheck" bash "$SCRIPTS/memcheck.sh" build
 build_tree tsan build-tsan nice && built_tsan=true || built_tsan=false
 $built_tsan && start_tests build-tsan --label-regex '^threads$'
+# Beside the last tests, at the lowest priority: the fuzzers of the description reader, the
+# statement builder and the listings, side by side for a set time, take the processor time
+# that the tests leave while they wait (their build's failure fails them).
+wait_job "fuzz build" || true
+start_check "fuzzers" nice -n 19 bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
 $built_asan && finish_tests build-asan
 $built_tsan && finish_tests build-tsan
 finish_check "memcheck"
-# Last, with the processors to themselves: the fuzzers of the description reader, the statement
-# builder and the listings, side by side (their build's failure fails them).
-wait_job "fuzz build" || true
-check "fuzzers" bash "$SCRIPTS/fuzz.sh" "${FUZZ_SECONDS:-60}"
+finish_check "fuzzers"
 
 echo
 printf '%s\n' "${SUMMARIES[@]}"
