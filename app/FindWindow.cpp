@@ -110,9 +110,8 @@ void TFoundModel::Clear()
     if (!FBlocks.empty()) {
         if (!FDropper)
             FDropper = std::make_unique<TDropper>();
-        FDropper->Drop(std::move(FBlocks));
+        FDropper->Drop(std::move(FBlocks)); // leaves FBlocks empty
     }
-    FBlocks.clear();
     FStarts.clear();
     FCount = 0;
     FShown = 0;

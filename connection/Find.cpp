@@ -50,6 +50,14 @@ constexpr auto kBatchTime = std::chrono::milliseconds(20);
 // The result's columns that a search reads.
 enum : unsigned { kFoundDatabase, kFoundTable, kFoundColumn, kFoundType, kFoundWidth };
 
+// A batch with room for kBatchRows: one mapping, filled without moving.
+TFoundBatch NewBatch()
+{
+    TFoundBatch Batch;
+    Batch.reserve(kBatchRows);
+    return Batch;
+}
+
 String FieldText(const char* Field)
 {
     return Field ? String(Field) : String();
@@ -182,8 +190,7 @@ void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
 {
     using TClock = std::chrono::steady_clock;
     using namespace clientlib;
-    TFoundBatch Batch;
-    Batch.reserve(kBatchRows);
+    TFoundBatch Batch = NewBatch();
     auto Handed = TClock::now();
     bool First = true;
     std::size_t Read = 0;
@@ -199,8 +206,7 @@ void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
         const bool Due = First || Batch.size() >= kBatchRows || (Read % 64 == 0 && TClock::now() - Handed >= kBatchTime);
         if (!Due)
             continue;
-        Inbox.Add(std::exchange(Batch, {}));
-        Batch.reserve(kBatchRows);
+        Inbox.Add(std::exchange(Batch, NewBatch()));
         Handed = TClock::now();
         First = false;
     }
