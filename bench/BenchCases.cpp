@@ -14,6 +14,7 @@ const String kTables = "catalogue_tables"; // 100,000 tables
 const String kMore = "catalogue_more";     // 200,000 tables
 const String kShapes = "catalogue_shapes"; // the wide and the indexed table
 const String kMillion = "catalogue_million"; // 1,000,000 tables, in a large catalogue
+const String kDetails = "catalogue_details"; // 100,000 InnoDB tables, for their status
 
 String ClientLibraryDir()
 {
@@ -281,7 +282,7 @@ int ListDetails(TBenchContext& C)
     int Count = 0;
     C.Connection.Requests().Call([&Count](TSession& Session) {
         TListingResult Result;
-        Session.List(TListingRequest::TableStatus(kTables), Result);
+        Session.List(TListingRequest::TableStatus(kDetails), Result);
         Count = static_cast<int>(Result.Status.Count());
     });
     return Count;
@@ -290,7 +291,7 @@ int ListDetails(TBenchContext& C)
 void SelectTablesWithDetails(TBenchContext& C)
 {
     AwaitRequests(*C.DetailsWindow); // the details of the last run
-    SelectDatabaseOf(*C.DetailsWindow, kTables);
+    SelectDatabaseOf(*C.DetailsWindow, kDetails);
 }
 
 // Until the names are shown; their details are asked for after them.
@@ -354,7 +355,8 @@ const std::vector<TReference>& References()
         {"tables-1M", ShowTablesStatement(kMillion), 0, true, false},
         {"columns", ShowColumnsStatement(kShapes, "wide"), 0, false, false},
         {"indexes", ShowIndexStatement(kShapes, "indexed"), 2, false, false},
-        {"table details", TableStatusStatement(kTables), 0, false, false},
+        {"tables, InnoDB", ShowTablesStatement(kDetails), 0, false, false},
+        {"table details", TableStatusStatement(kDetails), 0, false, false},
     };
     return List;
 }
@@ -384,7 +386,7 @@ const std::vector<TBenchCase>& Cases()
         {"string list: indexes", "indexes", 1.1, 0, true, ClearNames, ListIndexes},
         {"expand index", "indexes", 0, 0, true, ReachIndex, ExpandTarget},
         {"component: table details", "table details", 1.3, 0, false, ClearNames, ListDetails},
-        {"list tables, details on: names", "tables", 1.3, 0, false, SelectTablesWithDetails,
+        {"list tables, details on: names", "tables, InnoDB", 1.3, 0, false, SelectTablesWithDetails,
          ClickListTablesNamesFirst},
         {"list tables, details on: all", "table details", 0, 0, false, SelectTablesWithDetails,
          ClickListTablesWithDetails},
@@ -411,6 +413,11 @@ const TReference& ReferenceOf(const TBenchCase& Case)
 bool Runs(const TBenchCase& Case, bool HasMillion)
 {
     return HasMillion || !ReferenceOf(Case).Million;
+}
+
+bool IsDetailsCase(const TBenchCase& Case)
+{
+    return Case.Run == ListDetails || Case.Run == ClickListTablesNamesFirst || Case.Run == ClickListTablesWithDetails;
 }
 
 const TBenchCase& FindCase(const std::string& Name)

@@ -68,5 +68,7 @@ const std::vector<std::pair<const char*, const char*>>& EncryptedTwins();
 double DetailsBytesPerTable();
 // Whether Case can run on a catalogue with or without catalogue_million.
 bool Runs(const TBenchCase& Case, bool HasMillion);
+// Whether Case is one of the "Table details" cases.
+bool IsDetailsCase(const TBenchCase& Case);
 // The case named Name; throws std::runtime_error when there is none.
 const TBenchCase& FindCase(const std::string& Name);

@@ -7,6 +7,7 @@
 //   catalogue_bench --drawing [--first-runs=N]
 //   catalogue_bench --filtering [--first-runs=N]
 //   catalogue_bench [--smoke|--large] --find
+//   catalogue_bench [--smoke] --details [--first-runs=N] [benchmark flags]
 //
 // --drawing needs no server: it times only how the window draws a name of
 // 4 MB and a list of a million names, in N fresh windows. --filtering needs
@@ -14,6 +15,8 @@
 // tree, in N fresh windows.
 // --find times only "Find in the catalogue" (with --large, its cost to the
 // server at a million tables too).
+// --details times only the "Table details" cases, on catalogue_details, and
+// the bytes the window keeps a table; other full runs leave them out.
 // --large adds catalogue_million (1,000,000 tables) and the figures on it.
 // --smoke uses a tiny catalogue and few runs, to check that all of it works;
 // its catalogue_million is small, so its listings run too.
@@ -29,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -41,6 +45,7 @@ struct TOptions {
     bool DrawingOnly = false;
     bool FilteringOnly = false;
     bool FindOnly = false;
+    bool DetailsOnly = false;
     std::string FirstCase; // set in a child that times one first listing
     unsigned Port = 0;
     std::string CaFile; // the catalogue server's authority
@@ -52,6 +57,7 @@ struct TOptions {
 // case and of its reference.
 struct TWarmFigure {
     double Ms = 0, ReferenceMs = 0;
+    double CpuMs = 0, ReferenceCpuMs = 0; // this process's processor time, all its threads
     int Rows = 0, ReferenceRows = 0;
 };
 using TWarmFigures = std::map<std::string, TWarmFigure>;
@@ -68,6 +74,8 @@ public:
             TWarmFigure& F = FFigures[R.run_name.function_name];
             F.Ms = R.GetAdjustedRealTime();
             F.ReferenceMs = Counter(R, "raw_ms");
+            F.CpuMs = Counter(R, "cpu_ms");
+            F.ReferenceCpuMs = Counter(R, "raw_cpu_ms");
             F.Rows = static_cast<int>(Counter(R, "rows"));
             F.ReferenceRows = static_cast<int>(Counter(R, "raw_rows"));
         }
@@ -94,46 +102,77 @@ double MsSince(std::chrono::steady_clock::time_point Begin)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
 }
 
+// The processor time of all this process's threads so far. Where the server's
+// work outweighs the client's, it shows the client's share that the wall
+// clock hides.
+double ProcessCpuMs()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Now);
+    return static_cast<double>(Now.tv_sec) * 1e3 + static_cast<double>(Now.tv_nsec) / 1e6;
+}
+
+// Whether this run times Case. The details' statement takes the server a
+// minute or more at 100,000 tables, each run: only a smoke run and --details
+// time their cases, and --details nothing else.
+bool Selected(const TBenchCase& Case, const TOptions& Options, bool HasMillion)
+{
+    if (!Runs(Case, HasMillion))
+        return false;
+    if (IsDetailsCase(Case))
+        return Options.Smoke || Options.DetailsOnly;
+    return !Options.DetailsOnly;
+}
+
 // --- warm: repeated runs in one process ------------------------------------------
 
 // Each iteration runs the reference too, untimed but clocked, just before
 // the case: the ratio then compares runs made at the same moments, which
 // keeps a busy machine's drift out of it.
 // A listing of a million names takes seconds, so the least time would give
-// it one run: it gets MillionRuns instead (0: as many as the least time gives).
-void RegisterWarm(TBenchContext& C, bool HasMillion, int MillionRuns)
+// it one run; a "Table details" case waits each run for a statement of half
+// a minute or more, so the least time would give its names case a dozen
+// such waits. Both get SlowRuns instead (0: as many as the least time gives).
+void RegisterWarm(TBenchContext& C, const TOptions& Options, bool HasMillion, int SlowRuns)
 {
     for (const TBenchCase& Case : Cases()) {
-        if (!Runs(Case, HasMillion))
+        if (!Selected(Case, Options, HasMillion))
             continue;
         benchmark::internal::Benchmark* Registered = benchmark::RegisterBenchmark(Case.Name, [&C, &Case](benchmark::State& State) {
             const TReference& Reference = ReferenceOf(Case);
             int Rows = 0, ReferenceRows = 0;
-            double ReferenceMs = 0;
+            double ReferenceMs = 0, ReferenceCpuMs = 0, CpuMs = 0;
             for (auto _ : State) {
                 State.PauseTiming();
                 const auto Begin = std::chrono::steady_clock::now();
+                const double CpuBegin = ProcessCpuMs();
                 ReferenceRows = C.RawFor(Reference).List(Reference.Statement, Reference.Column);
                 ReferenceMs += MsSince(Begin);
+                ReferenceCpuMs += ProcessCpuMs() - CpuBegin;
                 Case.Prepare(C);
                 State.ResumeTiming();
+                const double CaseCpuBegin = ProcessCpuMs();
                 Rows = Case.Run(C);
+                CpuMs += ProcessCpuMs() - CaseCpuBegin;
             }
+            const auto Iterations = static_cast<double>(State.iterations());
             State.counters["rows"] = Rows;
             State.counters["raw_rows"] = ReferenceRows;
-            State.counters["raw_ms"] = ReferenceMs / static_cast<double>(State.iterations());
+            State.counters["raw_ms"] = ReferenceMs / Iterations;
+            State.counters["cpu_ms"] = CpuMs / Iterations;
+            State.counters["raw_cpu_ms"] = ReferenceCpuMs / Iterations;
         });
         Registered->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (ReferenceOf(Case).Million && MillionRuns > 0)
-            Registered->Iterations(MillionRuns);
+        if ((ReferenceOf(Case).Million || IsDetailsCase(Case)) && SlowRuns > 0)
+            Registered->Iterations(SlowRuns);
     }
 }
 
-TWarmFigures RunWarm(const TCatalogueServer& Server, bool HasMillion, int MillionRuns)
+TWarmFigures RunWarm(const TCatalogueServer& Server, const TOptions& Options, bool HasMillion, int SlowRuns)
 {
     TWarmFigures Figures;
     TBenchContext Context(Server.Port(), Server.CaFile());
-    RegisterWarm(Context, HasMillion, MillionRuns);
+    RegisterWarm(Context, Options, HasMillion, SlowRuns);
     TCollector Collector(Figures);
     benchmark::RunSpecifiedBenchmarks(&Collector);
     benchmark::ClearRegisteredBenchmarks();
@@ -263,16 +302,27 @@ void ReportEncryption(const TWarmFigures& Warm, TGoalCount& Goals)
     Table.Print();
 }
 
-// What the window keeps of each table's details, from the warm runs.
-void ReportDetailsMemory(TGoalCount& Goals)
+// What the window keeps of each table's details, and the processor time of
+// each "Table details" case against its loop's, from the warm runs.
+void ReportDetails(const TWarmFigures& Warm, TGoalCount& Goals)
 {
     const double Bytes = DetailsBytesPerTable();
     if (Bytes <= 0)
         return;
     std::printf("\n\"Table details\": what the window keeps of a table's details (kind, rows, data, index, "
-                "engine and comment)\n\n");
+                "engine and comment), and this program's processor time (all its threads) against the loop's\n\n");
     TFiguresTable Table({"what", "figure", "goal", "result"});
     Table.Add({"bytes a table", Fixed(Bytes, 1), "<= 24", Goals.Check(Bytes <= 24)});
+    for (const TBenchCase& Case : Cases()) {
+        const auto Found = Warm.find(Case.Name);
+        if (!IsDetailsCase(Case) || Found == Warm.end())
+            continue;
+        const TWarmFigure& F = Found->second;
+        Table.Add({std::string(Case.Name) + ": processor time",
+                   Fixed(F.CpuMs, 1) + " ms against " + Fixed(F.ReferenceCpuMs, 1) + " ms (" +
+                       Fixed(F.ReferenceCpuMs > 0 ? F.CpuMs / F.ReferenceCpuMs : 0, 2) + "x)",
+                   "", "figure"});
+    }
     Table.Print();
 }
 
@@ -487,6 +537,8 @@ TOptions ParseOptions(int& argc, char** argv)
             Options.FilteringOnly = true;
         else if (Arg == "--find")
             Options.FindOnly = true;
+        else if (Arg == "--details")
+            Options.DetailsOnly = true;
         else if (Arg.starts_with("--first="))
             Options.FirstCase = Arg.substr(8);
         else if (Arg.starts_with("--port="))
@@ -514,14 +566,18 @@ int RunAll(const TOptions& Options)
         std::printf("goals: %d met, %d not met\n", Goals.Met, Goals.Missed);
         return Goals.WrongCounts > 0 ? 1 : 0;
     }
-    const TWarmFigures Warm = RunWarm(Server, HasMillion, Options.Smoke ? 0 : 5);
+    const TWarmFigures Warm = RunWarm(Server, Options, HasMillion, Options.Smoke ? 0 : 5);
     std::map<std::string, TFirstFigure> First;
     for (const TBenchCase& Case : Cases())
-        if (Options.FirstRuns > 0 && Runs(Case, HasMillion))
+        if (Options.FirstRuns > 0 && Selected(Case, Options, HasMillion))
             First[Case.Name] = RunFirst(Case, Server, Options.FirstRuns);
     TGoalCount Goals;
     ReportListings(Warm, First, Goals);
-    ReportDetailsMemory(Goals);
+    ReportDetails(Warm, Goals);
+    if (Options.DetailsOnly) {
+        std::printf("goals: %d met, %d not met\n", Goals.Met, Goals.Missed);
+        return Goals.WrongCounts > 0 ? 1 : 0;
+    }
     ReportEncryption(Warm, Goals);
     ReportRequests(Server.Port(), Options.Large, Goals);
     ReportFind(Server.Port(), HasMillion, Goals);

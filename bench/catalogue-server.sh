@@ -14,10 +14,15 @@
 #   catalogue_shapes   `wide` with 1,000 columns, `indexed` with 64 indexes of 1 to 16 columns
 #   catalogue_ten_thousand  10,000 tables  (smoke: 10)
 #   catalogue_find     100,000 tables of 10 columns each (smoke: 100), for finding by name
+#   catalogue_details  100,000 InnoDB tables (smoke: 100), for their status
 # "large" is the full catalogue plus catalogue_million with 1,000,000 tables (smoke: 1,000), added
 # to a full catalogue already seeded in DIR; a full run on it lists that database too.
 # Tables are MEMORY tables with one column: a table is then one small file (its .frm), the
-# quickest to make and to list.
+# quickest to make and to list. The server keeps its MEMORY tables in one list that each opening
+# searches, so a statement that opens all of them (SHOW TABLE STATUS) takes time of the square of
+# their count, some 20 minutes at 100,000; catalogue_details is InnoDB's, whose opening does not
+# depend on the count, in the system tablespace (a file per table would be 100,000 files of 64 KB
+# or more).
 # The server offers encryption with a certificate for 127.0.0.1 from the authority DIR/tls/ca.pem
 # (sandbox-server.sh SANDBOX_TLS); unencrypted logins are accepted too.
 set -euo pipefail
@@ -59,6 +64,11 @@ find_size() {
 readonly FIND_COLUMNS="column_01 INT, column_02 INT, column_03 INT, column_04 INT, column_05 INT, column_06 INT,
     column_07 INT, column_08 INT, column_09 INT, column_10 INT"
 
+# Tables in catalogue_details.
+details_size() {
+    [[ $1 == smoke ]] && echo 100 || echo 100000
+}
+
 # The size a base catalogue is stamped with: "large" shares the full one.
 base_size() {
     [[ $1 == large ]] && echo full || echo "$1"
@@ -87,11 +97,12 @@ databases_sql() {
     }'
 }
 
+# CREATE TABLE statements for tables FIRST..LAST of DATABASE, of ENGINE (by default MEMORY).
 tables_sql() {
-    local database=$1 first=$2 last=$3
-    awk -v db="$database" -v first="$first" -v last="$last" 'BEGIN {
+    local database=$1 first=$2 last=$3 engine=${4:-MEMORY}
+    awk -v db="$database" -v first="$first" -v last="$last" -v engine="$engine" 'BEGIN {
         printf "USE %s;\n", db
-        for (i = first; i <= last; i++) printf "CREATE TABLE table_%06d (id INT) ENGINE=MEMORY;\n", i
+        for (i = first; i <= last; i++) printf "CREATE TABLE table_%06d (id INT) ENGINE=%s;\n", i, engine
     }'
 }
 
@@ -199,6 +210,36 @@ seed_copies() {
     echo "catalogue-server: $database: $(<"$dir/$stamp")" >&2
 }
 
+# Makes catalogue_details with COUNT InnoDB tables in the system tablespace, unless DIR/STAMP says
+# it holds them. InnoDB tables are made through the server, which has no file to copy; four
+# clients make them side by side, twice as fast as one.
+ensure_details() {
+    local dir=$1 count=$2 stamp=seeded-details streams=4 started s first last
+    local -a clients=()
+    [[ -r $dir/$stamp && $(cut -d, -f1 "$dir/$stamp") == "$count" ]] && return 0
+    running "$dir" && bash "$SANDBOX" stop "$dir"
+    echo "catalogue-server: adding $count InnoDB tables in catalogue_details to $dir" >&2
+    started=$SECONDS
+    start_server "$dir" >/dev/null
+    trap 'bash "$SANDBOX" stop "$dir"' EXIT
+    bash "$SANDBOX" sql "$dir" "SET GLOBAL innodb_file_per_table = OFF;
+        DROP DATABASE IF EXISTS catalogue_details; CREATE DATABASE catalogue_details"
+    for ((s = 0; s < streams; s++)); do
+        first=$((s * count / streams + 1))
+        last=$(((s + 1) * count / streams))
+        tables_sql catalogue_details "$first" "$last" InnoDB | seed_file "$dir" &
+        clients+=($!)
+    done
+    for s in "${clients[@]}"; do wait "$s" || die "seeding catalogue_details failed"; done
+    local listed
+    listed=$(bash "$SANDBOX" sql "$dir" "SHOW TABLES FROM catalogue_details" | wc -l)
+    ((listed == count)) || die "catalogue_details lists $listed tables, not $count"
+    bash "$SANDBOX" stop "$dir"
+    trap - EXIT
+    echo "$count, seeded in $((SECONDS - started)) s" >"$dir/$stamp"
+    echo "catalogue-server: catalogue_details: $(<"$dir/$stamp")" >&2
+}
+
 # Seeds DATABASE with COUNT copied tables (of COLUMNS) unless DIR/STAMP says it holds them.
 ensure_copies() {
     local dir=$1 database=$2 count=$3 stamp=$4 columns=${5:-id INT}
@@ -220,6 +261,7 @@ cmd_up() {
     ensure_copies "$dir" catalogue_ten_thousand "$(ten_thousand_size "$size")" seeded-ten-thousand
     ensure_copies "$dir" catalogue_million "$million" seeded-million
     ensure_copies "$dir" catalogue_find "$(find_size "$size")" seeded-find "$FIND_COLUMNS"
+    ensure_details "$dir" "$(details_size "$size")"
     if running "$dir"; then
         echo "$(<"$dir/port") running"
     else

@@ -15,6 +15,9 @@
 #   bench.sh --find    only "Find in the catalogue" on catalogue_find (100,000 tables of 10
 #                      columns); with --large, what its statement costs the server at a million
 #                      tables too
+#   bench.sh --details only "Table details" on catalogue_details (100,000 InnoDB tables), whose
+#                      one statement takes the server a minute or more, so that the other runs
+#                      but --smoke leave it out; with --first-runs=0 about half an hour
 #   bench.sh --filtering no server: type-to-filter in a list of a million names and in the tree,
 #                      each keystroke until painted, beside a QSortFilterProxyModel, in 5 fresh
 #                      windows (the other runs end with the same tables)
