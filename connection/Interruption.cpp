@@ -47,6 +47,7 @@ void TInterruption::Watch(int Socket)
     if (FSocket >= 0)
         close(FSocket);
     FSocket = fcntl(Socket, F_DUPFD_CLOEXEC, 0);
+    FLifted = false;
     FDevice = Identity.st_dev;
     FInode = Identity.st_ino;
     if (FSocket >= 0 && FCancelled)
@@ -110,6 +111,32 @@ TInterruption* CurrentInterruption()
     return Current;
 }
 
+void TInterruption::SetUnlimited(bool Unlimited)
+{
+    std::lock_guard Lock(FLock);
+    if (Unlimited == FUnlimited)
+        return;
+    FUnlimited = Unlimited;
+    if (FSocket < 0)
+        return;
+    if (Unlimited) {
+        // The duplicate is the very socket the library reads, so its options are the library's.
+        socklen_t Size = sizeof FReceiveLimit;
+        const timeval None{};
+        FLifted = getsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &FReceiveLimit, &Size) == 0 &&
+                  setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &None, sizeof None) == 0;
+    } else if (FLifted) {
+        setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &FReceiveLimit, sizeof FReceiveLimit);
+        FLifted = false;
+    }
+}
+
+bool TInterruption::Unlimited() const
+{
+    std::lock_guard Lock(FLock);
+    return FUnlimited;
+}
+
 int MsUntil(std::chrono::steady_clock::time_point Deadline)
 {
     const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
@@ -123,6 +150,8 @@ int WaitForSocket(int Socket, bool ForRead, int TimeoutMs)
         Request->Watch(Socket);
         if (Request->Cancelled())
             return 0;
+        if (Request->Unlimited())
+            TimeoutMs = -1;
     }
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     pollfd Ready{Socket, static_cast<short>(ForRead ? POLLIN : POLLOUT), 0};

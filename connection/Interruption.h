@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <sys/time.h>
 #include <sys/types.h>
 
 class TInterruption {
@@ -35,6 +36,14 @@ public:
     // statement), not to the whole request.
     bool TimedOut() const;
     void SetTimedOut(bool RanOut);
+    // On the session's thread: whether the waits of the statement to come
+    // take as long as the server does (true), or at most the read time-out
+    // the session was opened with (false, as each session begins). Waits
+    // through WaitForSocket then have no limit, and the watched socket's
+    // receive time-out, by which an encrypted session's library waits, is
+    // lifted until this is set false again.
+    void SetUnlimited(bool Unlimited);
+    bool Unlimited() const;
 
     // On any thread: abandons the running request, if any. A wait on the
     // watched socket ends now, and every later wait of the request ends at
@@ -47,6 +56,9 @@ private:
     bool FRunning = false;
     bool FCancelled = false;
     bool FTimedOut = false;
+    bool FUnlimited = false;
+    bool FLifted = false;    // the watched socket's receive time-out is lifted
+    timeval FReceiveLimit{}; // what it was
     int FSocket = -1; // the duplicate, -1 for none
     dev_t FDevice = 0;
     ino_t FInode = 0;
@@ -60,6 +72,22 @@ public:
     ~TRunningRequest();
     TRunningRequest(const TRunningRequest&) = delete;
     TRunningRequest& operator=(const TRunningRequest&) = delete;
+};
+
+// For its life, the statements of a session wait as long as the server
+// works on them, when Unlimited (TInterruption::SetUnlimited).
+class TUnlimitedWaits {
+public:
+    TUnlimitedWaits(TInterruption& Interruption, bool Unlimited) : FInterruption(Interruption)
+    {
+        FInterruption.SetUnlimited(Unlimited);
+    }
+    ~TUnlimitedWaits() { FInterruption.SetUnlimited(false); }
+    TUnlimitedWaits(const TUnlimitedWaits&) = delete;
+    TUnlimitedWaits& operator=(const TUnlimitedWaits&) = delete;
+
+private:
+    TInterruption& FInterruption;
 };
 
 // The interruption of the request that runs on the calling thread; null

@@ -237,6 +237,7 @@ TFailure TSession::ListError() const
 
 void TSession::List(const TListingRequest& Request, TListingResult& Result)
 {
+    const TUnlimitedWaits Waits(FInterruption, Request.WaitsForTheServer());
     TStringList Names;
     Result.Columns.clear();
     Result.Indexes.clear();

@@ -64,6 +64,16 @@ struct TListingRequest {
     {
         return {TListingKind::ForeignKeys, std::move(Database), std::move(Table), BothWays};
     }
+
+    // Whether the server's work before its first row grows with the catalogue: it opens every
+    // table of a database (the details) or looks at every database (Find, the keys that
+    // reference a table). On a large catalogue that takes longer than any read time-out, so
+    // such a statement waits for its answer as long as the server works; Cancel ends the wait.
+    bool WaitsForTheServer() const
+    {
+        return Kind == TListingKind::TableStatus || Kind == TListingKind::Find ||
+               (Kind == TListingKind::ForeignKeys && Details);
+    }
 };
 
 enum class TRequestOutcome : std::uint8_t {

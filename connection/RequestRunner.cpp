@@ -364,7 +364,9 @@ bool TRequestRunner::TShared::TimedOut(const TJob& Job, TClock::time_point Sent)
     if (Session.Interruption().TimedOut())
         return true;
     // Where the library waits without the program's wait function (an
-    // encrypted session), the time the statement took tells.
-    const std::uint32_t Limit = Job.Settings.Direct ? Job.Settings.Direct->ReadTimeOut : 0;
+    // encrypted session), the time the statement took tells; a statement
+    // that waits for the server as long as it works has no such limit.
+    const std::uint32_t Limit =
+        Job.Settings.Direct && !Job.Request.WaitsForTheServer() ? Job.Settings.Direct->ReadTimeOut : 0;
     return Limit > 0 && TClock::now() - Sent >= std::chrono::seconds(Limit);
 }

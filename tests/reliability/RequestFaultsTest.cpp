@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <ostream>
+#include <poll.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QLabel>
@@ -202,5 +206,52 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerStalls,
                              std::replace(Name.begin(), Name.end(), '-', '_');
                              return Name;
                          });
+
+// A statement that the server answers only once it has opened every table of a database (the
+// details) waits for as long as the server works, past the read timeout, in an unencrypted and
+// an encrypted session alike; the next listing on the session waits at most the timeout again.
+TEST(ServerAtWork, TheDetailsWaitPastTheReadTimeoutAndTheNextListingDoesNot)
+{
+    TestServer Server({.Tls = TServerTls::OwnCertificate});
+    const std::size_t Count = Server.ClientColumn(ShowTablesStatement(kShopDb)).size();
+    for (const TMySQLEncryption Mode : {meOff, meVerifyServer}) {
+        SCOPED_TRACE(Mode == meOff ? "unencrypted" : "encrypted");
+        const std::unique_ptr<TMySQLConnection> C = NewConnection(Server.Port());
+        TMySQLDirectConnect& Direct = *C->ServerOption()->DirectConnection();
+        Direct.ReadTimeOut = 1;
+        Direct.Encryption = Mode;
+        Direct.SslCA = Server.CaFile();
+        ASSERT_TRUE(C->Connect()) << C->ConnectError();
+        const auto Run = [&C](TListingRequest Request) {
+            std::optional<TListingResult> Got;
+            C->Requests().Start(std::move(Request), C->LoginSettings(),
+                                [&Got](TListingResult& Result) { Got = std::move(Result); });
+            while (!Got) {
+                pollfd Finished{C->Requests().FinishedDescriptor(), POLLIN, 0};
+                poll(&Finished, 1, 60'000);
+                C->Requests().DeliverFinished();
+            }
+            return std::move(*Got);
+        };
+
+        Server.Pause();
+        std::thread Resumer([&Server] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            Server.Resume();
+        });
+        const TListingResult Details = Run(TListingRequest::TableStatus(kShopDb));
+        Resumer.join();
+        EXPECT_EQ(Details.Outcome, TRequestOutcome::Listed) << Details.Failure.Reason;
+        EXPECT_EQ(Details.Status.Count(), Count);
+        EXPECT_TRUE(C->Connected());
+
+        Server.Pause();
+        const TListingResult Tables = Run(TListingRequest::Tables(kShopDb));
+        Server.Resume();
+        EXPECT_EQ(Tables.Outcome, TRequestOutcome::Failed);
+        EXPECT_FALSE(Tables.Failure.Reason.empty());
+        EXPECT_FALSE(C->Connected());
+    }
+}
 
 } // namespace
