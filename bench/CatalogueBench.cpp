@@ -130,9 +130,9 @@ bool Selected(const TBenchCase& Case, const TOptions& Options, bool HasMillion)
 // the case: the ratio then compares runs made at the same moments, which
 // keeps a busy machine's drift out of it.
 // A listing of a million names takes seconds, so the least time would give
-// it one run; a "Table details" case waits each run for a statement of half
-// a minute or more, so the least time would give its names case a dozen
-// such waits. Both get SlowRuns instead (0: as many as the least time gives).
+// it one run; a "Table details" case waits each run for a statement of a
+// minute or more, so the least time would give its names case a dozen such
+// waits. Both get SlowRuns instead (0: as many as the least time gives).
 void RegisterWarm(TBenchContext& C, const TOptions& Options, bool HasMillion, int SlowRuns)
 {
     for (const TBenchCase& Case : Cases()) {
