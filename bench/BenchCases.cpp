@@ -304,7 +304,8 @@ int ClickListTablesNamesFirst(TBenchContext& C)
     return Painted(*Window.ListBox2);
 }
 
-// Until the details are shown as well.
+// Until the details are shown as well; counts the tables that show them, so
+// that details which never came count wrong against the statement's rows.
 int ClickListTablesWithDetails(TBenchContext& C)
 {
     TForm1& Window = *C.DetailsWindow;
@@ -312,7 +313,10 @@ int ClickListTablesWithDetails(TBenchContext& C)
     AwaitRequests(Window);
     const int Count = Painted(*Window.ListBox2);
     BytesPerTable = Count > 0 ? static_cast<double>(Window.Details().KeptBytes()) / Count : 0;
-    return Count;
+    int WithDetails = 0;
+    for (int I = 0; I < Count; ++I)
+        WithDetails += Window.Details().ListStatus(I) ? 1 : 0;
+    return WithDetails;
 }
 
 } // namespace

@@ -214,7 +214,7 @@ seed_copies() {
 # it holds them. InnoDB tables are made through the server, which has no file to copy; four
 # clients make them side by side, twice as fast as one.
 ensure_details() {
-    local dir=$1 count=$2 stamp=seeded-details streams=4 started s first last
+    local dir=$1 count=$2 stamp=seeded-details streams=4 started s first last pid listed
     local -a clients=()
     [[ -r $dir/$stamp && $(cut -d, -f1 "$dir/$stamp") == "$count" ]] && return 0
     running "$dir" && bash "$SANDBOX" stop "$dir"
@@ -230,8 +230,7 @@ ensure_details() {
         tables_sql catalogue_details "$first" "$last" InnoDB | seed_file "$dir" &
         clients+=($!)
     done
-    for s in "${clients[@]}"; do wait "$s" || die "seeding catalogue_details failed"; done
-    local listed
+    for pid in "${clients[@]}"; do wait "$pid" || die "seeding catalogue_details failed"; done
     listed=$(bash "$SANDBOX" sql "$dir" "SHOW TABLES FROM catalogue_details" | wc -l)
     ((listed == count)) || die "catalogue_details lists $listed tables, not $count"
     bash "$SANDBOX" stop "$dir"

@@ -38,10 +38,9 @@ public:
     void SetTimedOut(bool RanOut);
     // On the session's thread: whether the waits of the statement to come
     // take as long as the server does (true), or at most the read time-out
-    // the session was opened with (false, as each session begins). Waits
-    // through WaitForSocket then have no limit, and the watched socket's
-    // receive time-out, by which an encrypted session's library waits, is
-    // lifted until this is set false again.
+    // the session was opened with (false, the default). While true, waits
+    // through WaitForSocket have no limit, and the watched socket's receive
+    // time-out, by which an encrypted session's library waits, is lifted.
     void SetUnlimited(bool Unlimited);
     bool Unlimited() const;
 

@@ -207,11 +207,32 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerStalls,
                              return Name;
                          });
 
+// Pauses Server for a while: it goes on by itself, so that no wait on it can outlast the test.
+class TPausedFor {
+public:
+    TPausedFor(TestServer& Server, std::chrono::milliseconds While) : FServer(Server)
+    {
+        FServer.Pause();
+        FResumer = std::thread([this, While] {
+            std::this_thread::sleep_for(While);
+            FServer.Resume();
+        });
+    }
+    ~TPausedFor() { FResumer.join(); }
+    TPausedFor(const TPausedFor&) = delete;
+    TPausedFor& operator=(const TPausedFor&) = delete;
+
+private:
+    TestServer& FServer;
+    std::thread FResumer;
+};
+
 // A statement that the server answers only once it has opened every table of a database (the
 // details) waits for as long as the server works, past the read timeout, in an unencrypted and
 // an encrypted session alike; the next listing on the session waits at most the timeout again.
 TEST(ServerAtWork, TheDetailsWaitPastTheReadTimeoutAndTheNextListingDoesNot)
 {
+    using namespace std::chrono_literals;
     TestServer Server({.Tls = TServerTls::OwnCertificate});
     const std::size_t Count = Server.ClientColumn(ShowTablesStatement(kShopDb)).size();
     for (const TMySQLEncryption Mode : {meOff, meVerifyServer}) {
@@ -226,30 +247,34 @@ TEST(ServerAtWork, TheDetailsWaitPastTheReadTimeoutAndTheNextListingDoesNot)
             std::optional<TListingResult> Got;
             C->Requests().Start(std::move(Request), C->LoginSettings(),
                                 [&Got](TListingResult& Result) { Got = std::move(Result); });
-            while (!Got) {
+            const auto Deadline = std::chrono::steady_clock::now() + 60s;
+            while (!Got && std::chrono::steady_clock::now() < Deadline) {
                 pollfd Finished{C->Requests().FinishedDescriptor(), POLLIN, 0};
-                poll(&Finished, 1, 60'000);
+                poll(&Finished, 1, 1000);
                 C->Requests().DeliverFinished();
             }
-            return std::move(*Got);
+            return Got;
         };
 
-        Server.Pause();
-        std::thread Resumer([&Server] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-            Server.Resume();
-        });
-        const TListingResult Details = Run(TListingRequest::TableStatus(kShopDb));
-        Resumer.join();
-        EXPECT_EQ(Details.Outcome, TRequestOutcome::Listed) << Details.Failure.Reason;
-        EXPECT_EQ(Details.Status.Count(), Count);
+        std::optional<TListingResult> Details;
+        {
+            const TPausedFor Paused(Server, 2500ms);
+            Details = Run(TListingRequest::TableStatus(kShopDb));
+        }
+        ASSERT_TRUE(Details);
+        EXPECT_EQ(Details->Outcome, TRequestOutcome::Listed) << Details->Failure.Reason;
+        EXPECT_EQ(Details->Status.Count(), Count);
         EXPECT_TRUE(C->Connected());
 
-        Server.Pause();
-        const TListingResult Tables = Run(TListingRequest::Tables(kShopDb));
-        Server.Resume();
-        EXPECT_EQ(Tables.Outcome, TRequestOutcome::Failed);
-        EXPECT_FALSE(Tables.Failure.Reason.empty());
+        // The server goes on after the timeout: a listing that still waited would get its names.
+        std::optional<TListingResult> Tables;
+        {
+            const TPausedFor Paused(Server, 2500ms);
+            Tables = Run(TListingRequest::Tables(kShopDb));
+        }
+        ASSERT_TRUE(Tables);
+        EXPECT_EQ(Tables->Outcome, TRequestOutcome::Failed);
+        EXPECT_FALSE(Tables->Failure.Reason.empty());
         EXPECT_FALSE(C->Connected());
     }
 }
