@@ -74,14 +74,14 @@ bool TSession::Open(const TLoginSettings& Settings)
         if (LoadClientLibrary(File, Module) == clsNotFound)
             return Refuse(NotLoadedReason(File));
     }
-    TMySQLDirectConnect Through;
-    Through.Assign(&Direct);
-    Through.TimeOut = Direct.TimeOut;
-    if (!Direct.SshHost.empty() && !OpenTunnel(Settings, Through))
+    // The library connects to the server named, or to the tunnel's end; what
+    // the login may send is judged by the settings the person gave.
+    TEndpoint To{.Host = Direct.Host, .Port = Direct.Port, .Socket = Direct.Socket};
+    if (!Direct.SshHost.empty() && !OpenTunnel(Settings, To))
         return false;
     // The embedded mode loads nothing and logs in through whatever client
     // library is bound already.
-    FConnected = LogIn(Through, File);
+    FConnected = LogIn(Direct, To, File);
     if (FConnected)
         return true;
     FInterruption.Release();
@@ -92,7 +92,7 @@ bool TSession::Open(const TLoginSettings& Settings)
     return false;
 }
 
-bool TSession::OpenTunnel(const TLoginSettings& Settings, TMySQLDirectConnect& Through)
+bool TSession::OpenTunnel(const TLoginSettings& Settings, TEndpoint& To)
 {
     const TMySQLDirectConnect& Direct = *Settings.Direct;
     // The client library checks a certificate against the host it connects
@@ -109,9 +109,7 @@ bool TSession::OpenTunnel(const TLoginSettings& Settings, TMySQLDirectConnect& T
     String Reason;
     if (!FTunnel.Open(Request, Reason))
         return Refuse(std::move(Reason));
-    Through.Host = kTunnelHost;
-    Through.Port = FTunnel.LocalPort();
-    Through.Socket.clear();
+    To = {.Host = String(kTunnelHost), .Port = FTunnel.LocalPort(), .Socket = {}};
     return true;
 }
 
@@ -150,7 +148,7 @@ bool TSession::RefuseWithLibraryReason(const String& Password, const String& Oth
     return Refuse(Reason.empty() ? Otherwise : std::move(Reason));
 }
 
-bool TSession::LogIn(const TMySQLDirectConnect& Direct, const String& File)
+bool TSession::LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, const String& File)
 {
     using namespace clientlib;
     if (!mysql_init)
@@ -160,9 +158,15 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const String& File)
     if (!Plan.Reason.empty())
         return Refuse(Plan.Reason);
     // The login goes to the address whose greeting was judged.
-    String Host = Direct.Host;
-    if (const String Reason = Plan.CheckGreeting ? GreetingRefusal(Direct, &Host) : String(); !Reason.empty())
-        return Refuse(Reason);
+    String Host = To.Host;
+    if (Plan.CheckGreeting) {
+        TMySQLDirectConnect Checked;
+        Checked.Assign(&Direct);
+        Checked.Host = To.Host;
+        Checked.Port = To.Port;
+        if (const String Reason = GreetingRefusal(Checked, &Host); !Reason.empty())
+            return Refuse(Reason);
+    }
     CloseHandle();
     FClientHandle = mysql_init(nullptr);
     if (!FClientHandle)
@@ -184,9 +188,9 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const String& File)
         return Refuse("The login was cancelled before it was sent.");
     // Empty settings go as empty texts, never as null.
     // No socket file: the library's own.
-    const char* Socket = Direct.Socket.empty() ? nullptr : Direct.Socket.c_str();
+    const char* Socket = To.Socket.empty() ? nullptr : To.Socket.c_str();
     if (!mysql_real_connect(FClientHandle, Host.c_str(), Direct.UserName.c_str(), Direct.UserPassword.c_str(),
-                            nullptr, Direct.Port, Socket, 0))
+                            nullptr, To.Port, Socket, 0))
         return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
     if (Plan.Must && !Encrypted(FClientHandle))
         return CloseUnencrypted(Direct.Encryption);

@@ -69,7 +69,7 @@ TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFami
     const bool Must = Mode == meRequired || Mode == meVerifyServer;
     // "localhost" or no host is the local socket (the client library's
     // rule): no network is crossed, and servers count it as secure transport.
-    if (IsLocalSocketHost(Direct.Host))
+    if (ReachesLocalSocket(Direct))
         return {};
     if (Family == clfUnknown) {
         // Preferred accepts an unencrypted session, so such a library still

@@ -52,9 +52,19 @@ public:
     const TInterruption& Interruption() const { return FInterruption; }
 
 private:
-    bool LogIn(const TMySQLDirectConnect& Direct, const String& File);
-    // Starts the tunnel to Direct's server and points Through at its end.
-    bool OpenTunnel(const TLoginSettings& Settings, TMySQLDirectConnect& Through);
+    // Where the client library connects for a login: the server named in
+    // the settings, or the end of the session's tunnel.
+    struct TEndpoint {
+        String Host;
+        std::uint32_t Port = 0;
+        String Socket; // empty: the library's own local socket
+    };
+    // Logs in with the person's settings Direct (which decide the
+    // encryption and what the login may send) through the library at
+    // File, connecting to To.
+    bool LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, const String& File);
+    // Starts the tunnel to Direct's server and points To at its end.
+    bool OpenTunnel(const TLoginSettings& Settings, TEndpoint& To);
     void CloseHandle();
     // Each keeps the reason in FConnectError and returns false.
     bool Refuse(String Reason);

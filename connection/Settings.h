@@ -102,6 +102,9 @@ constexpr bool IsLocalSocketHost(std::string_view Host)
 {
     return Host.empty() || Host == kLocalSocketHost;
 }
+// Whether a login with Direct goes over this machine's local socket to the
+// server, crossing no network: the local socket host and no SSH host.
+bool ReachesLocalSocket(const TMySQLDirectConnect& Direct);
 
 // How a person sees an encryption mode: "Off", "Preferred", "Required",
 // "Verify server".
