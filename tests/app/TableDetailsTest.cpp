@@ -15,6 +15,7 @@
 #include "platform/controls/TreeModel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -175,7 +176,9 @@ TEST_P(Definitions, AreTheServersByteForByte)
     EXPECT_EQ(Window.Definition(), Expected[0]);
     EXPECT_EQ(Window.Text()->toPlainText().toStdString(), Expected[0]);
     EXPECT_TRUE(Window.Text()->isReadOnly());
-    EXPECT_TRUE(Window.Text()->font().fixedPitch() || QFontInfo(Window.Text()->font()).fixedPitch());
+    // Drawn in one width, whatever the font claims of itself.
+    const QFontMetrics Metrics(Window.Text()->font());
+    EXPECT_EQ(Metrics.horizontalAdvance(QLatin1Char('i')), Metrics.horizontalAdvance(QLatin1Char('W')));
     Window.close();
 }
 
