@@ -177,7 +177,7 @@ TEST_F(Finding, RevealsAColumnWhoseDatabaseIsNotLoaded)
         ++Row;
     ASSERT_LT(Row, Model.Count());
     W->FindWindow()->Reveal(static_cast<int>(Row));
-    QTRY_VERIFY_WITH_TIMEOUT(!W->TreeWalk().Busy(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !W->TreeWalk().Busy(); }, 60000));
     const TTreeNode* Selected = W->TreeView1->Selected();
     ASSERT_NE(Selected, nullptr);
     EXPECT_EQ(TTreeWalk::PathOf(*Selected),
@@ -194,7 +194,7 @@ TEST_F(Finding, ANameOfAnyBytesIsRevealedExactly)
             Accented = static_cast<int>(I);
     ASSERT_GE(Accented, 0);
     W->FindWindow()->Reveal(Accented);
-    QTRY_VERIFY_WITH_TIMEOUT(!W->TreeWalk().Busy(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !W->TreeWalk().Busy(); }, 60000));
     ASSERT_NE(W->TreeView1->Selected(), nullptr);
     EXPECT_EQ(W->TreeView1->Selected()->Text(), "caf\xc3\xa9");
 }
@@ -252,7 +252,7 @@ TEST_F(Finding, CancelEndsASearchOnAPausedServer)
     TFindWindow& F = Find();
     F.Text().setText("x");
     F.Search();
-    QTRY_VERIFY_WITH_TIMEOUT(W->Requests().Status().CancelButton()->isVisible(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return W->Requests().Status().CancelButton()->isVisible(); }, 30000));
     EXPECT_TRUE(StatusText().startsWith(QString::fromUtf8("Searching the catalogue for \xe2\x80\x9cx\xe2\x80\x9d")));
     QTest::mouseClick(W->Requests().Status().CancelButton(), Qt::LeftButton);
     EXPECT_FALSE(W->Busy());
@@ -296,7 +296,7 @@ TEST_F(Refreshing, TheTreeKeepsOpenNodesSelectionAndFilterAndShowsANewTable)
     TestServer::Shared().Execute("CREATE TABLE find_refresh.t3 (d INT);");
     W->Refresh(*W->TreeView1);
     AwaitRequests(*W);
-    QTRY_VERIFY_WITH_TIMEOUT(!W->TreeWalk().Busy(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !W->TreeWalk().Busy(); }, 60000));
 
     Db = TopLevel(*W->TreeView1, "find_refresh");
     ASSERT_NE(Db, nullptr);
@@ -322,7 +322,7 @@ TEST_F(Refreshing, AListKeepsItsSelection)
     W->Refresh(*W->ListBox2);
     AwaitRequests(*W);
     QCoreApplication::processEvents();
-    QTRY_COMPARE_WITH_TIMEOUT(W->ListBox2->ItemIndex() >= 0, true, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return W->ListBox2->ItemIndex() >= 0; }, 10000));
     EXPECT_EQ(ItemsOf(*W->ListBox2), (Lines{"t0", "t1", "t2"}));
     EXPECT_EQ(W->ListBox2->Items().Get(W->ListBox2->ItemIndex()), "t2");
 }
