@@ -1,7 +1,6 @@
 // Loading the client library and logging in.
 #include "connection/Session.h"
 
-#include "connection/GreetingCheck.h"
 #include "connection/Interruption.h"
 #include "connection/LoginOptions.h"
 #include "connection/Reasons.h"
@@ -127,6 +126,7 @@ void TSession::CloseHandle()
     if (FClientHandle && clientlib::mysql_close)
         clientlib::mysql_close(FClientHandle);
     FClientHandle = nullptr;
+    FRelay.Close();
 }
 
 String TSession::ConnectError() const
@@ -157,17 +157,25 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, con
     const TEncryptionPlan Plan = PlanEncryption(Direct, ClientLibFamily, mysql_get_ssl_cipher != nullptr);
     if (!Plan.Reason.empty())
         return Refuse(Plan.Reason);
-    // The login goes to the address whose greeting was judged.
-    String Host = To.Host;
-    if (Plan.CheckGreeting) {
-        TMySQLDirectConnect Checked;
-        Checked.Assign(&Direct);
-        Checked.Host = To.Host;
-        Checked.Port = To.Port;
-        if (const String Reason = GreetingRefusal(Checked, &Host); !Reason.empty())
-            return Refuse(Reason);
-    }
     CloseHandle();
+    if (!Plan.CheckGreeting)
+        return LogInAt(Direct, To, Plan, File);
+    // The library logs in over the very connection whose greeting the relay
+    // judged, and only encrypted.
+    const bool OverSocket = IsLocalSocketHost(To.Host) && !To.Socket.empty();
+    const TRelayUpstream Upstream{.Host = To.Host, .Port = To.Port, .Socket = OverSocket ? To.Socket : String()};
+    if (String Reason = FRelay.Open(Direct, Upstream); !Reason.empty())
+        return Refuse(std::move(Reason));
+    if (LogInAt(Direct, {.Host = String(kLocalSocketHost), .Port = 0, .Socket = FRelay.SocketPath()}, Plan, File))
+        return true;
+    FRelay.Close();
+    return false;
+}
+
+bool TSession::LogInAt(const TMySQLDirectConnect& Direct, const TEndpoint& To, const TEncryptionPlan& Plan,
+                       const String& File)
+{
+    using namespace clientlib;
     FClientHandle = mysql_init(nullptr);
     if (!FClientHandle)
         return Refuse("The client library gave no client handle.");
@@ -178,7 +186,8 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, con
     if (mysql_options(FClientHandle, MYSQL_OPT_CONNECT_TIMEOUT, &TimeOut) != 0)
         return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason("MYSQL_OPT_CONNECT_TIMEOUT"));
     const bool Interruptible = CurrentInterruption() != nullptr;
-    for (const std::vector<TLoginOption>& Calls : {PlanWaiting(Direct, ClientLibFamily, Interruptible), Plan.Calls})
+    for (const std::vector<TLoginOption>& Calls :
+         {PlanWaiting(Direct, ClientLibFamily, Interruptible), Plan.Calls, PlanLoginLimits(Direct, ClientLibFamily)})
         for (const TLoginOption& Call : Calls)
             if (SetOption(FClientHandle, Call) != 0)
                 return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason(Call.Option->Name));
@@ -189,9 +198,9 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, con
     // Empty settings go as empty texts, never as null.
     // No socket file: the library's own.
     const char* Socket = To.Socket.empty() ? nullptr : To.Socket.c_str();
-    if (!mysql_real_connect(FClientHandle, Host.c_str(), Direct.UserName.c_str(), Direct.UserPassword.c_str(),
+    if (!mysql_real_connect(FClientHandle, To.Host.c_str(), Direct.UserName.c_str(), Direct.UserPassword.c_str(),
                             nullptr, To.Port, Socket, 0))
-        return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
+        return RefuseFailedLogin(Direct, Plan.CheckGreeting);
     if (Plan.Must && !Encrypted(FClientHandle))
         return CloseUnencrypted(Direct.Encryption);
     // From now on until the session ends, Cancel reaches its socket, also
@@ -200,6 +209,23 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, con
     if (mysql_get_socket)
         FInterruption.Watch(mysql_get_socket(FClientHandle));
     return true;
+}
+
+// Why the library's login failed: the relay's words where it closed the
+// connection, the program's where the library refused the server's login
+// method, else the library's.
+bool TSession::RefuseFailedLogin(const TMySQLDirectConnect& Direct, bool Relayed)
+{
+    using namespace clientlib;
+    FRelay.Close();
+    if (String Reason = Relayed ? FRelay.Refusal() : String(); !Reason.empty())
+        return Refuse(std::move(Reason));
+    if (ClientLibFamily == clfMariaDB && mysql_errno && mysql_error)
+        if (String Reason = MethodRefusedReason(Direct, mysql_errno(FClientHandle),
+                                                WithoutPassword(mysql_error(FClientHandle), Direct.UserPassword));
+            !Reason.empty())
+            return Refuse(std::move(Reason));
+    return RefuseWithLibraryReason(Direct.UserPassword, "The client library gave no reason.");
 }
 
 // A client library may log in unencrypted where the mode forbids it; the

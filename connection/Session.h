@@ -5,6 +5,7 @@
 // client library on the handle.
 #pragma once
 
+#include "connection/EncryptionRelay.h"
 #include "connection/Interruption.h"
 #include "connection/Listing.h"
 #include "connection/Settings.h"
@@ -17,6 +18,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+struct TEncryptionPlan;
 
 class TSession {
 public:
@@ -63,13 +66,18 @@ private:
     // encryption and what the login may send) through the library at
     // File, connecting to To.
     bool LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, const String& File);
+    // The login itself, through the relay where one runs.
+    bool LogInAt(const TMySQLDirectConnect& Direct, const TEndpoint& To, const TEncryptionPlan& Plan,
+                 const String& File);
     // Starts the tunnel to Direct's server and points To at its end.
     bool OpenTunnel(const TLoginSettings& Settings, TEndpoint& To);
+    // Closes the handle, and ends the relay that it logged in through.
     void CloseHandle();
     // Each keeps the reason in FConnectError and returns false.
     bool Refuse(String Reason);
     bool RefuseWithLibraryReason(const String& Password, const String& Otherwise);
     bool CloseUnencrypted(TMySQLEncryption Mode);
+    bool RefuseFailedLogin(const TMySQLDirectConnect& Direct, bool Relayed);
     // Reads what a listing keeps beside each name from a row of Width fields
     // or more, each null for SQL NULL.
     struct TRowReader {
@@ -101,6 +109,7 @@ private:
     std::atomic<bool> FConnected = false;
     TInterruption FInterruption;
     TSshTunnel FTunnel;
+    TEncryptionRelay FRelay;
     // Guards the words below, which other threads read.
     mutable std::mutex FLock;
     String FConnectError;

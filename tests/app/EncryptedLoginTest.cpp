@@ -85,9 +85,10 @@ TEST(EncryptedLogin, AServerThatRequiresEncryptionTakesEveryModeButOffAndChecksI
     const unsigned long long Reading = Server.GlobalStatus("Ssl_finished_accepts") - Before;
     for (const TLoginDetails& Login : {Account(Server, kReader, kReaderPassword, mePreferred),
                                        Account(Server, kReader, kReaderPassword, meRequired),
+                                       Account(Server, kReader, kReaderPassword, meRequired, Server.CaFile()),
                                        Account(Server, kReader, kReaderPassword, meVerifyServer, Server.CaFile())})
         EXPECT_EQ(LogIn(Login).Listed, Theirs) << "mode " << int(Login.Encryption);
-    EXPECT_EQ(Server.GlobalStatus("Ssl_finished_accepts") - Before, 2 * Reading + 3);
+    EXPECT_EQ(Server.GlobalStatus("Ssl_finished_accepts") - Before, 2 * Reading + 4);
 
     ExpectRefused(LogIn(Account(Server, kReader, kReaderPassword, meVerifyServer, Server.OtherCaFile())), "2026: ",
                   "certificate");
@@ -123,6 +124,7 @@ TEST(EncryptedLogin, AccountsWithAClientCertificateOrEd25519ListWhatTheServersCl
     const Lines Edwins = Server.ClientColumnAs({"--user=edwin", "--password=ed pw", Ca}, "SHOW DATABASES;");
     ASSERT_EQ(Edwins, (Lines{"ed_db", "information_schema"}));
     EXPECT_EQ(LogIn(Account(Server, "edwin", "ed pw", meVerifyServer, Server.CaFile())).Listed, Edwins);
+    EXPECT_EQ(LogIn(Account(Server, "edwin", "ed pw", meRequired)).Listed, Edwins);
 }
 
 // The catalogue statements this server has run so far.

@@ -511,6 +511,32 @@ TEST_F(ConnectionFixture, DestroyClosesAHeldHandleAndPauses)
 
 // {port}: the port of the case's greeting source.
 const char* const kLogin = "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"\",null,{port},null,0)";
+// Through the program's relay, on its socket.
+const char* const kRelayedLogin = "mysql_real_connect(H1,\"localhost\",\"root\",\"\",null,0,{relay},0)";
+
+// What every login keeps out: local files in both families, and in MariaDB's
+// the login methods beyond those allowed.
+const char* const kNoLocalFiles = "mysql_options(H1,8,0)";
+const std::string kChallenge = "mysql_native_password,client_ed25519,auth_gssapi_client";
+const std::string kAndKeys = kChallenge + ",caching_sha2_password,sha256_password";
+const std::string kEvery = kAndKeys + ",mysql_clear_password,dialog";
+
+Lines MariaDBLimits(const std::string& Methods, const std::string& Handle = "H1")
+{
+    return {"mysql_options(" + Handle + ",8,0)", "mysql_options(" + Handle + ",7026,\"" + Methods + "\")"};
+}
+
+// Log with the relay's socket, which differs at each login, as {relay}.
+Lines WithRelay(Lines Log)
+{
+    for (std::string& Line : Log)
+        if (const auto At = Line.find("/catalogue-relay."); At != std::string::npos) {
+            const auto Start = Line.rfind('"', At);
+            const auto End = Line.find('"', At);
+            Line.replace(Start, End + 1 - Start, "{relay}");
+        }
+    return Log;
+}
 
 struct EncryptionCase {
     const char* Name;
@@ -553,7 +579,7 @@ TEST_P(EncryptionCalls, AreTheFamilysOwnInOrderAndNeverEndUnencryptedWhereForbid
     for (std::string& Line : Expected)
         if (const auto At = Line.find("{port}"); At != std::string::npos)
             Line.replace(At, 6, std::to_string(Server.Port()));
-    EXPECT_EQ(Calls(), Expected);
+    EXPECT_EQ(WithRelay(Calls()), Expected);
     EXPECT_EQ(Connection->ConnectError().empty(), Case.Connected) << Connection->ConnectError();
     if (Case.Connected)
         return;
@@ -572,11 +598,11 @@ TEST_P(EncryptionCalls, AreTheFamilysOwnInOrderAndNeverEndUnencryptedWhereForbid
 
 const Lines kToday = {"mysql_init(null)", "mysql_options(H1,0,30)", kLogin};
 
-Lines Login(Lines Options, Lines After = {})
+Lines Login(Lines Options, Lines After = {}, const char* Connect = kLogin)
 {
     Lines All = {"mysql_init(null)", "mysql_options(H1,0,30)"};
     All.insert(All.end(), Options.begin(), Options.end());
-    All.push_back(kLogin);
+    All.push_back(Connect);
     All.insert(All.end(), After.begin(), After.end());
     return All;
 }
@@ -604,43 +630,54 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptionCase{"Unknown_PreferredWithFiles", FIXTURE_CLIENT_LIBRARY, mePreferred, true, nullptr, {}, false},
         EncryptionCase{"Unknown_Required", FIXTURE_CLIENT_LIBRARY, meRequired, false, nullptr, {}, false},
         EncryptionCase{"Unknown_VerifyServer", FIXTURE_CLIENT_LIBRARY, meVerifyServer, false, nullptr, {}, false},
-        EncryptionCase{"MariaDB_OffIgnoresTheFiles", FIXTURE_MARIADB_LIBRARY, meOff, true, nullptr, kToday, true},
+        EncryptionCase{"MariaDB_OffIgnoresTheFiles", FIXTURE_MARIADB_LIBRARY, meOff, true, nullptr,
+                       Login(MariaDBLimits(kChallenge)), true},
         EncryptionCase{"MariaDB_Preferred", FIXTURE_MARIADB_LIBRARY, mePreferred, false, nullptr,
-                       Login({"mysql_options(H1,38,1)"}), true},
+                       Login(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kChallenge))), true},
+        // Through the relay, which has seen the greeting offer encryption.
         EncryptionCase{"MariaDB_Required", FIXTURE_MARIADB_LIBRARY, meRequired, true, kCipher,
-                       Login(Then({"mysql_options(H1,38,1)"}, kMariaDBFiles), kChecked), true},
+                       Login(Then(Then({"mysql_options(H1,38,1)"}, kMariaDBFiles), MariaDBLimits(kAndKeys)),
+                             kChecked, kRelayedLogin),
+                       true},
         // The greeting offered encryption, the session has none.
         EncryptionCase{"MariaDB_RequiredButUnencrypted", FIXTURE_MARIADB_LIBRARY, meRequired, false, nullptr,
-                       Login({"mysql_options(H1,38,1)"}, kCheckedAndClosed), false},
+                       Login(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kAndKeys)), kCheckedAndClosed,
+                             kRelayedLogin),
+                       false},
         // The library would log in unencrypted: the greeting refuses first.
         EncryptionCase{"MariaDB_RequiredButTheGreetingOffersNone", FIXTURE_MARIADB_LIBRARY, meRequired, false,
                        kCipher, {}, false, kOffersNoEncryption},
         EncryptionCase{"MariaDB_VerifyServer", FIXTURE_MARIADB_LIBRARY, meVerifyServer, true, kCipher,
-                       Login(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kMariaDBFiles), kChecked),
+                       Login(Then(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kMariaDBFiles),
+                                  MariaDBLimits(kEvery)),
+                             kChecked),
                        true},
         EncryptionCase{"MariaDB_VerifyServerButUnencrypted", FIXTURE_MARIADB_LIBRARY, meVerifyServer, false, "",
-                       Login({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kCheckedAndClosed), false},
-        EncryptionCase{"MySQL_Off", FIXTURE_MYSQL_LIBRARY, meOff, true, nullptr, Login({"mysql_options(H1,35,1)"}),
-                       true},
+                       Login(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, MariaDBLimits(kEvery)),
+                             kCheckedAndClosed),
+                       false},
+        EncryptionCase{"MySQL_Off", FIXTURE_MYSQL_LIBRARY, meOff, true, nullptr,
+                       Login({"mysql_options(H1,35,1)", kNoLocalFiles}), true},
         EncryptionCase{"MySQL_Preferred", FIXTURE_MYSQL_LIBRARY, mePreferred, false, nullptr,
-                       Login({"mysql_options(H1,35,2)"}), true},
+                       Login({"mysql_options(H1,35,2)", kNoLocalFiles}), true},
         EncryptionCase{"MySQL_Required", FIXTURE_MYSQL_LIBRARY, meRequired, true, kCipher,
-                       Login(Then({"mysql_options(H1,35,3)"}, kMySQLFiles), kChecked), true},
+                       Login(Then(Then({"mysql_options(H1,35,3)"}, kMySQLFiles), {kNoLocalFiles}), kChecked), true},
         EncryptionCase{"MySQL_VerifyServerButUnencrypted", FIXTURE_MYSQL_LIBRARY, meVerifyServer, true, nullptr,
-                       Login(Then({"mysql_options(H1,35,5)"}, kMySQLFiles), kCheckedAndClosed), false},
+                       Login(Then(Then({"mysql_options(H1,35,5)"}, kMySQLFiles), {kNoLocalFiles}), kCheckedAndClosed),
+                       false},
         // A library that cannot tell whether a session is encrypted refuses
         // the modes that need it before anything is sent, and logs in with
         // the others.
-        EncryptionCase{"MariaDBWithoutCipher_Off", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meOff, true, nullptr, kToday,
-                       true},
+        EncryptionCase{"MariaDBWithoutCipher_Off", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meOff, true, nullptr,
+                       Login(MariaDBLimits(kChallenge)), true},
         EncryptionCase{"MariaDBWithoutCipher_Preferred", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, mePreferred, false,
-                       nullptr, Login({"mysql_options(H1,38,1)"}), true},
+                       nullptr, Login(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kChallenge))), true},
         EncryptionCase{"MariaDBWithoutCipher_Required", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meRequired, false,
                        kCipher, {}, false},
         EncryptionCase{"MariaDBWithoutCipher_VerifyServer", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meVerifyServer, true,
                        kCipher, {}, false},
         EncryptionCase{"MySQLWithoutCipher_Preferred", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, mePreferred, false, nullptr,
-                       Login({"mysql_options(H1,35,2)"}), true},
+                       Login({"mysql_options(H1,35,2)", kNoLocalFiles}), true},
         EncryptionCase{"MySQLWithoutCipher_Required", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, meRequired, false, kCipher,
                        {}, false},
         EncryptionCase{"MySQLWithoutCipher_VerifyServer", FIXTURE_MYSQL_NO_CIPHER_LIBRARY, meVerifyServer, true,
@@ -707,8 +744,9 @@ TEST_F(FamilyFixture, TheLocalSocketIsUsedWithoutEncryptionSettings)
             Direct.SslCA = "ca.pem";
             Fixture().Reset();
             EXPECT_TRUE(Connection->Connect());
-            EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
-                                      "mysql_real_connect(H1,\"" + std::string(Host) + "\",\"root\",\"\",null,3306,null,0)"}));
+            EXPECT_EQ(Calls(), Login(MariaDBLimits(kEvery), {},
+                                     ("mysql_real_connect(H1,\"" + std::string(Host) + "\",\"root\",\"\",null,3306,null,0)")
+                                         .c_str()));
         }
 }
 
@@ -723,9 +761,9 @@ TEST_F(FamilyFixture, ANamedSocketFileIsPassedToTheLogin)
     Direct.Socket = "/run/other server/mysqld.sock";
     Fixture().Reset();
     EXPECT_TRUE(Connection->Connect());
-    EXPECT_EQ(Calls(), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
-                              "mysql_real_connect(H1,\"localhost\",\"root\",\"\",null,3306,"
-                              "\"/run/other server/mysqld.sock\",0)"}));
+    EXPECT_EQ(Calls(), Login(MariaDBLimits(kEvery), {},
+                             "mysql_real_connect(H1,\"localhost\",\"root\",\"\",null,3306,"
+                             "\"/run/other server/mysqld.sock\",0)"));
 }
 
 struct ReasonCase {

@@ -123,6 +123,10 @@ protected:
     std::size_t Mark = 0;
 };
 
+// The login methods that a login over the network without encryption allows.
+const std::string kMethodsH1 = R"(mysql_options(H1,7026,"mysql_native_password,client_ed25519,auth_gssapi_client"))";
+const std::string kMethodsH2 = R"(mysql_options(H2,7026,"mysql_native_password,client_ed25519,auth_gssapi_client"))";
+
 TEST_F(Requests, RunInTurnOffTheOwnersThreadAndAreHeardOfOnIt)
 {
     Connection->ServerOption()->DirectConnection()->ReadTimeOut = 60;
@@ -155,6 +159,8 @@ TEST_F(Requests, RunInTurnOffTheOwnersThreadAndAreHeardOfOnIt)
                            "mysql_options(H1,11,60)",
                            "mysql_options(H1,12,60)",
                            "mysql_options(H1,7024,ptr)",
+                           "mysql_options(H1,8,0)",
+                           kMethodsH1,
                            R"(mysql_real_connect(H1,"127.0.0.1","root","",null,3306,null,0))",
                            "mysql_get_socket(H1)",
                            R"(mysql_query(H1,"SHOW DATABASES;"))",
@@ -184,6 +190,8 @@ TEST_F(Requests, ALostSessionIsReplacedAndTheStatementSentOnceMore)
                            "mysql_init(null)",
                            "mysql_options(H2,0,30)",
                            "mysql_options(H2,7024,ptr)",
+                           "mysql_options(H2,8,0)",
+                           kMethodsH2,
                            R"(mysql_real_connect(H2,"127.0.0.1","root","",null,3306,null,0))",
                            "mysql_get_socket(H2)",
                            R"(mysql_query(H2,"SHOW TABLES FROM `d`;"))",

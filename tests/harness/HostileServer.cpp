@@ -16,11 +16,27 @@ THostileServer::~THostileServer()
     std::remove(FReport.c_str());
 }
 
-std::vector<std::string> THostileServer::Arrived() const
+namespace {
+
+// The report's lines that are (Details) or are not "NAME: VALUE" lines.
+std::vector<std::string> ReportLines(const std::string& Report, bool Details)
 {
     std::vector<std::string> Lines;
-    std::ifstream In(FReport);
+    std::ifstream In(Report);
     for (std::string Line; std::getline(In, Line);)
-        Lines.push_back(Line);
+        if ((Line.find(": ") != std::string::npos) == Details)
+            Lines.push_back(Line);
     return Lines;
+}
+
+} // namespace
+
+std::vector<std::string> THostileServer::Arrived() const
+{
+    return ReportLines(FReport, false);
+}
+
+std::vector<std::string> THostileServer::Noted() const
+{
+    return ReportLines(FReport, true);
 }

@@ -31,6 +31,9 @@ public:
     // request, "login" for a login (HandshakeResponse), "statement" for each COM_QUERY. Each is
     // noted before it is answered: a client that has the answer finds it here.
     std::vector<std::string> Arrived() const;
+    // What the server noted of those packets, over all connections, in order: the lines
+    // "NAME: VALUE" of hostile-server.py, such as "login-capabilities: 0x00beaa05".
+    std::vector<std::string> Noted() const;
 
 private:
     std::string FReport;  // the server appends one line per packet noted here

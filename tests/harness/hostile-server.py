@@ -11,6 +11,9 @@ scenario says otherwise; it never encrypts.
 
 With --report, one line is appended to FILE for each client packet of these kinds, before it is
 answered: "ssl-request" (an SSL request), "login" (a HandshakeResponse), "statement" (COM_QUERY).
+Lines of the form "NAME: VALUE" tell more: "login-capabilities: 0x..." (the flags of each login
+packet), "clear-password-answer: ..." (what a client answered a request for a method that sends the
+password as typed) and "local-file-bytes: N" (what a client sent for a local file asked for).
 
 The catalogue is small and fixed: databases alpha and beta, tables t1 and t2, columns c1 and c2,
 indexes PRIMARY and by_c2. A scenario replaces the answer to one kind of listing (or the login)
@@ -205,7 +208,9 @@ class Scenario:
     server sends nothing more after them, until the client goes. LOGIN: 'normal',
     'unknown-method' (only an authentication method no client has), 'close' (the server closes
     once its handshake is sent) or 'stall' (it never answers the login). ENCRYPTION_OFFERS: how
-    many greetings, the first ones, offer encryption (that the server cannot give)."""
+    many greetings, the first ones, offer encryption (that the server cannot give). LOGIN may
+    also name a method that sends the password as typed ('mysql_clear_password', 'dialog'),
+    which the server asks the client to switch to after its login packet."""
 
     def __init__(self, kind=None, answer=None, close=False, login="normal", encryption_offers=0, stall=False):
         self.kind, self.answer, self.close, self.login = kind, answer, close, login
@@ -260,6 +265,11 @@ SCENARIOS = {
     "huge-definition": Scenario("definition", HUGE_DEFINITION),
     "reference-loop": Scenario("keys", REFERENCE_LOOP),
     "unknown-auth-method": Scenario(login="unknown-method"),
+    # After the login packet, a switch to a method that sends the password as typed.
+    "switch-to-clear-password": Scenario(login="mysql_clear_password"),
+    "switch-to-dialog": Scenario(login="dialog"),
+    # The greeting itself names a method that sends the password as typed in the login packet.
+    "greeting-clear-password": Scenario(login="greeting-clear-password"),
     "close-after-handshake": Scenario(login="close"),
     # Encryption is offered to the first connection only: a check of the greeting on a connection
     # of its own finds it offered, the login that follows does not.
@@ -272,7 +282,18 @@ SCENARIOS = {
     # A search's answer of the wrong shape, and one the server refuses.
     "find-two-columns": Scenario("find", find_two_columns),
     "find-refused": Scenario("find", find_refused),
+    # The foreign keys' statement refused with words that look like markup.
+    "keys-refused-with-markup": Scenario("keys", lambda: framed([error(1105, b"HY000",
+                                                                       b'<h1>x</h1><a href="http://e/">y</a>')])),
+    # "SHOW DATABASES" is answered with a request for a file of the client's machine.
+    "local-file-request": Scenario("databases", lambda: framed([b"\xfb/etc/hostname"])),
 }
+
+# What a method that sends the password as typed asks first: nothing for mysql_clear_password;
+# for dialog, its one and last question, of the password kind.
+CLEAR_TEXT_QUESTIONS = {"mysql_clear_password": b"", "dialog": b"\x04Password: "}
+# The method that the greeting names, where it is not mysql_native_password.
+GREETING_METHODS = {"unknown-method": b"hostile_unknown_auth", "greeting-clear-password": b"mysql_clear_password"}
 
 
 # --- serving -------------------------------------------------------------------------------
@@ -287,7 +308,7 @@ def statement_kind(query):
 
 def log_in(conn, scenario, report):
     """True once the client is logged in."""
-    plugin = b"hostile_unknown_auth" if scenario.login == "unknown-method" else b"mysql_native_password"
+    plugin = GREETING_METHODS.get(scenario.login, b"mysql_native_password")
     conn.sendall(wire.packet(0, handshake(plugin, scenario.capabilities())))
     if scenario.login == "close":
         return False
@@ -295,6 +316,7 @@ def log_in(conn, scenario, report):
     if response is None:
         return False
     report.note(login_kind(response))
+    report.note("login-capabilities: 0x%08x" % int.from_bytes(response[:4], "little"))
     if scenario.login == "stall":
         wait_for_the_client_to_go(conn)
         return False
@@ -302,8 +324,28 @@ def log_in(conn, scenario, report):
         # Whatever the client answered with, ask it to switch to a method it cannot know.
         conn.sendall(wire.packet(2, b"\xfe" + plugin + b"\x00" + b"hostile-scramble-20b\x00"))
         return False
+    if scenario.login in CLEAR_TEXT_QUESTIONS:
+        plugin = scenario.login.encode()
+        conn.sendall(wire.packet(2, b"\xfe" + plugin + b"\x00" + CLEAR_TEXT_QUESTIONS[scenario.login]))
+        answer = wire.read_packet(conn)
+        report.note("clear-password-answer: %r" % (answer,))
+        if answer is None:
+            return False
     conn.sendall(wire.packet(2, ok()))
     return True
+
+
+def receive_local_file(conn, report):
+    """Reads what the client sends for a file asked for, up to its empty packet, and refuses it."""
+    size, packets = 0, 0
+    while True:
+        chunk = wire.read_packet(conn)
+        packets += 1
+        if not chunk:
+            break
+        size += len(chunk)
+    report.note("local-file-bytes: %d" % size)
+    conn.sendall(wire.packet(2 + packets, error(1148, b"42000", b"the file is not taken")))
 
 
 def wait_for_the_client_to_go(conn):
@@ -336,6 +378,8 @@ def serve(conn, scenario, watchdog, report):
         report.note("statement")
         data, close = answer(request[1:], scenario)
         conn.sendall(data)
+        if data[4:5] == b"\xfb":  # a request for a local file
+            receive_local_file(conn, report)
         watchdog.touch()
         if close:
             return

@@ -230,9 +230,10 @@ TEST_P(HostileServerWindow, ShowsAllOrNothingAndStaysUsable)
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerWindow, testing::ValuesIn(kCases), CaseName);
 
-// A server whose greeting offers no encryption, or offers it only to the first connection. What
-// a mode that must encrypt sends it, with the real client library: where the program can see
-// beforehand that the session would not be encrypted, no part of a login.
+// A server whose greeting offers no encryption, offers it only to the first connection, or that
+// asks for a login method that sends the password as typed after the login packet. What each
+// mode sends it, with the real client library: never the password, and no login packet where
+// the session would not be encrypted under a mode that must encrypt.
 struct TEncryptionCase {
     const char* Name;
     const char* Scenario;
@@ -245,16 +246,18 @@ struct TEncryptionCase {
 
 class HostileServerEncryption : public testing::TestWithParam<TEncryptionCase> {};
 
-TEST_P(HostileServerEncryption, SendsNoLoginWhereTheSessionWouldNotBeEncrypted)
+TEST_P(HostileServerEncryption, SendsNeitherThePasswordNorALoginThatTheModeForbids)
 {
     const TEncryptionCase& Case = GetParam();
     THostileServer Server(Case.Scenario);
     auto C = NewConnection(Server.Port());
     C->ServerOption()->DirectConnection()->Encryption = Case.Mode;
-    C->ServerOption()->DirectConnection()->UserPassword = "s3cret";
+    C->ServerOption()->DirectConnection()->UserPassword = "Hunter2-typed";
 
     EXPECT_EQ(C->Connect(), Case.Words == nullptr);
     EXPECT_EQ(Server.Arrived(), Case.Arrived);
+    for (const std::string& Line : Server.Noted())
+        EXPECT_EQ(Line.find("Hunter2"), std::string::npos) << Line;
     if (Case.Words) {
         EXPECT_NE(C->ConnectError().find(Case.Words), std::string::npos) << C->ConnectError();
         TStringList List;
@@ -263,18 +266,59 @@ TEST_P(HostileServerEncryption, SendsNoLoginWhereTheSessionWouldNotBeEncrypted)
     }
 }
 
+const char* const kOffersNone =
+    "offers no encryption, which encryption \u201CRequired\u201D asks for; the login was not sent.";
+// The client library's refusal of a server that offers no encryption, or gives none after the
+// SSL request.
+const char* const kNoTls = "2026: ";
+const char* const kClearTextRefused =
+    "The server asked to switch to a login method that the program does not allow here. It allows "
+    "mysql_native_password,client_ed25519,auth_gssapi_client; a method that sends the password as typed only over "
+    "the local socket or with encryption \u201CVerify server\u201D. The password was not sent.";
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, HostileServerEncryption,
     testing::Values(
         TEncryptionCase{"Off", "baseline", meOff, {"login"}, nullptr},
         TEncryptionCase{"Preferred", "baseline", mePreferred, {"login"}, nullptr},
-        TEncryptionCase{"Required", "baseline", meRequired, {},
-                        "offers no encryption, which encryption \u201CRequired\u201D asks for; the login was not sent."},
-        TEncryptionCase{"VerifyServer", "baseline", meVerifyServer, {}, "2026: "},
-        // The program's look at the greeting finds encryption offered; the library's own
-        // connection is not offered it and logs in unencrypted, and the session is closed then.
-        TEncryptionCase{"RequiredOfferedOnlyToTheCheck", "encryption-offered-once", meRequired, {"login"},
-                        "the login was sent, and the connection was closed before any statement was."}),
+        TEncryptionCase{"Required", "baseline", meRequired, {}, kOffersNone},
+        TEncryptionCase{"VerifyServer", "baseline", meVerifyServer, {}, kNoTls},
+        // The relay reads the greeting on the connection that carries the login: the server's
+        // change of answer for a later connection is never asked for.
+        TEncryptionCase{"OffOfferedOnce", "encryption-offered-once", meOff, {"login"}, nullptr},
+        TEncryptionCase{"PreferredOfferedOnce", "encryption-offered-once", mePreferred, {"ssl-request"}, kNoTls},
+        TEncryptionCase{"RequiredOfferedOnce", "encryption-offered-once", meRequired, {"ssl-request"}, kNoTls},
+        TEncryptionCase{"VerifyServerOfferedOnce", "encryption-offered-once", meVerifyServer, {"ssl-request"},
+                        kNoTls},
+        TEncryptionCase{"OffClearPassword", "switch-to-clear-password", meOff, {"login"}, kClearTextRefused},
+        TEncryptionCase{"PreferredClearPassword", "switch-to-clear-password", mePreferred, {"login"},
+                        kClearTextRefused},
+        TEncryptionCase{"RequiredClearPassword", "switch-to-clear-password", meRequired, {}, kOffersNone},
+        TEncryptionCase{"VerifyServerClearPassword", "switch-to-clear-password", meVerifyServer, {}, kNoTls},
+        TEncryptionCase{"OffDialog", "switch-to-dialog", meOff, {"login"}, kClearTextRefused},
+        TEncryptionCase{"PreferredDialog", "switch-to-dialog", mePreferred, {"login"}, kClearTextRefused},
+        // Named in the greeting: refused before the login packet, and named.
+        TEncryptionCase{"OffClearPasswordInTheGreeting", "greeting-clear-password", meOff, {},
+                        "The server asked for the login method \u201Cmysql_clear_password\u201D, which would send the "
+                        "password as typed; the program allows it only over the local socket or with encryption "
+                        "\u201CVerify server\u201D. The password was not sent."}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A server that asks for a file of the client's machine in answer to a statement: the login
+// never offers local files, and none comes back.
+TEST(HostileServerLocalFile, IsNeitherOfferedNorSent)
+{
+    THostileServer Server("local-file-request");
+    auto C = NewConnection(Server.Port());
+    ASSERT_TRUE(C->Connect());
+    TStringList List;
+    C->ListDatabases(&List);
+    EXPECT_TRUE(List.Items().empty());
+    const Lines Noted = Server.Noted();
+    ASSERT_EQ(Noted.size(), 2u);
+    const unsigned long Flags = std::stoul(Noted[0].substr(Noted[0].find(": ") + 2), nullptr, 16);
+    EXPECT_EQ(Flags & 0x80, 0u) << Noted[0]; // CLIENT_LOCAL_FILES
+    EXPECT_EQ(Noted[1], "local-file-bytes: 0");
+}
 
 } // namespace

@@ -85,8 +85,8 @@ TEST(ServerFaults, AnEncryptedHandshakeThatBreaksOffRefusesTheLoginWithAReason)
             EXPECT_FALSE(C->Connected());
             // The library's error for a failed encryption, in its words.
             EXPECT_TRUE(C->ConnectError().starts_with("2026: ")) << C->ConnectError();
-            // Required first reads the greeting on a connection of its own.
-            EXPECT_EQ(Server.Accepted(), Mode == meRequired ? 2 : 1);
+            // One connection in every mode: Required's look at the greeting is the login's.
+            EXPECT_EQ(Server.Accepted(), 1);
         }
 }
 
