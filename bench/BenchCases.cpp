@@ -336,15 +336,15 @@ TBenchContext::TBenchContext(unsigned Port, const String& CaFile)
     Connect(*EncryptedWindow->MySQLConnection1, Port, CaFile);
     Connect(*DetailsWindow->MySQLConnection1, Port);
     // The window logs in through the tunnel, and the raw client goes
-    // through that very tunnel.
+    // through that very tunnel's socket.
     TunnelWindow = NewShownWindow(Port);
     TMySQLConnection& Tunnelled = *TunnelWindow->MySQLConnection1;
     Tunnelled.ServerOption()->DirectConnection()->SshHost = SshSetup.SshHost();
     Tunnelled.ServerOption()->DirectConnection()->SshKeyFile = Ssh.KeyFile();
     Connect(Tunnelled, Port);
-    unsigned TunnelPort = 0;
-    Tunnelled.Requests().Call([&](TSession& Session) { TunnelPort = Session.TunnelPort(); });
-    TunnelRaw = std::make_unique<TRawClient>(BENCH_CLIENT_LIBRARY, TunnelPort);
+    String TunnelSocket;
+    Tunnelled.Requests().Call([&](TSession& Session) { TunnelSocket = Session.TunnelSocket(); });
+    TunnelRaw = std::make_unique<TRawClient>(BENCH_CLIENT_LIBRARY, 0, String(), TunnelSocket);
 }
 
 const std::vector<TReference>& References()

@@ -68,7 +68,7 @@ int WalkRows(void* Stored, int Column, const std::function<void()>& First = {})
 
 } // namespace
 
-TRawClient::TRawClient(const String& LibraryFile, unsigned Port, const String& CaFile)
+TRawClient::TRawClient(const String& LibraryFile, unsigned Port, const String& CaFile, const String& Socket)
 {
     using namespace clientlib;
     HMODULE Module = nullptr;
@@ -81,7 +81,9 @@ TRawClient::TRawClient(const String& LibraryFile, unsigned Port, const String& C
         mysql_close(Handle(FHandle));
         throw std::runtime_error("the client library cannot verify a server");
     }
-    if (FHandle && (!mysql_real_connect(Handle(FHandle), "127.0.0.1", "root", "", nullptr, Port, nullptr, 0) ||
+    const char* Host = Socket.empty() ? "127.0.0.1" : "localhost";
+    const char* Path = Socket.empty() ? nullptr : Socket.c_str();
+    if (FHandle && (!mysql_real_connect(Handle(FHandle), Host, "root", "", nullptr, Port, Path, 0) ||
                     (!CaFile.empty() && !Encrypted(FHandle)))) {
         mysql_close(Handle(FHandle)); // the destructor does not run after a throw
         FHandle = nullptr;

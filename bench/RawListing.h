@@ -9,10 +9,11 @@ class TRawClient {
 public:
     // Loads the client library at LibraryFile and logs in as root with an
     // empty password; with a CaFile, over an encrypted connection whose
-    // server certificate must chain to it and name the host. Throws
+    // server certificate must chain to it and name the host; with a Socket,
+    // through that Unix socket in place of 127.0.0.1 at Port. Throws
     // std::runtime_error on failure; a refused statement's error names what
     // the server said.
-    TRawClient(const String& LibraryFile, unsigned Port, const String& CaFile = {});
+    TRawClient(const String& LibraryFile, unsigned Port, const String& CaFile = {}, const String& Socket = {});
     ~TRawClient();
     TRawClient(const TRawClient&) = delete;
     TRawClient& operator=(const TRawClient&) = delete;

@@ -47,6 +47,17 @@ String TargetHost(const TMySQLDirectConnect& Direct)
     return Direct.Host.empty() ? String(kLocalSocketHost) : Direct.Host;
 }
 
+// A tunnel's end is a Unix socket that only this user can reach, except
+// where the session cannot go through one, and the forward is a port on
+// 127.0.0.1 that ssh is seen to own: Verify server, since the library
+// checks the certificate against the host it connects to, 127.0.0.1 and
+// never "localhost"; and a library of the MySQL family with encryption
+// on, since it does not establish TLS over a local socket.
+bool TunnelNeedsTcp(const TMySQLDirectConnect& Direct)
+{
+    return Direct.Encryption == meVerifyServer || (ClientLibFamily == clfMySQL && Direct.Encryption != meOff);
+}
+
 String LibraryFile(const String& LibraryPath, const String& LibraryName)
 {
     String Path = LibraryPath;
@@ -104,11 +115,15 @@ bool TSession::OpenTunnel(const TLoginSettings& Settings, TEndpoint& To)
                       "\u201CRequired\u201D encrypts without that check.");
     const TTunnelRequest Request{.SshHost = Direct.SshHost, .KeyFile = Direct.SshKeyFile,
                                  .TargetHost = TargetHost(Direct), .TargetPort = Direct.Port,
-                                 .AskPass = Settings.SshAskPass, .TimeOut = Direct.TimeOut};
+                                 .AskPass = Settings.SshAskPass, .TimeOut = Direct.TimeOut,
+                                 .OverTcp = TunnelNeedsTcp(Direct)};
     String Reason;
     if (!FTunnel.Open(Request, Reason))
         return Refuse(std::move(Reason));
-    To = {.Host = String(kTunnelHost), .Port = FTunnel.LocalPort(), .Socket = {}};
+    if (Request.OverTcp)
+        To = {.Host = String(kTunnelHost), .Port = FTunnel.LocalPort(), .Socket = {}};
+    else
+        To = {.Host = String(kLocalSocketHost), .Port = 0, .Socket = FTunnel.LocalSocket()};
     return true;
 }
 

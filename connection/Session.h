@@ -38,8 +38,10 @@ public:
     void Close();
     // The tunnel's ssh process; -1 for none.
     pid_t TunnelProcess() const { return FTunnel.ProcessId(); }
-    // The tunnel's end on 127.0.0.1; 0 for none.
+    // The tunnel's end: a port on 127.0.0.1 (0 for none), or a Unix
+    // socket's path (empty for none).
     unsigned TunnelPort() const { return FTunnel.LocalPort(); }
+    const String& TunnelSocket() const { return FTunnel.LocalSocket(); }
     bool HoldsHandle() const { return FClientHandle != nullptr; }
     // Lists what Request asks for into Result's names and details, and its
     // failure into Result.Failure. A failure that ends the session (the

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +214,43 @@ bool OwnsSocket(pid_t Pid, long long Inode)
     return false;
 }
 
+// The inode of the Unix socket listening at Path, from the system's table
+// of Unix sockets: 0 for none, -1 when the table is unreadable.
+long long ListeningUnixInode(const String& Path)
+{
+    std::ifstream Table("/proc/net/unix");
+    if (!Table)
+        return -1;
+    constexpr unsigned long kListening = 0x10000; // __SO_ACCEPTCON
+    String Line;
+    std::getline(Table, Line); // the heading
+    while (std::getline(Table, Line)) {
+        std::istringstream Fields(Line);
+        String Slot, References, Protocol, Flags, Type, State, Name;
+        long long Inode = 0;
+        Fields >> Slot >> References >> Protocol >> Flags >> Type >> State >> Inode >> Name;
+        if (Name == Path && (std::strtoul(Flags.c_str(), nullptr, 16) & kListening) != 0)
+            return Inode;
+    }
+    return 0;
+}
+
+bool SocketTakesConnection(const String& Path)
+{
+    struct stat Status {};
+    sockaddr_un Address{};
+    if (lstat(Path.c_str(), &Status) != 0 || !S_ISSOCK(Status.st_mode) || Path.size() >= sizeof Address.sun_path)
+        return false;
+    const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Socket < 0)
+        return false;
+    Address.sun_family = AF_UNIX;
+    Path.copy(Address.sun_path, Path.size());
+    const bool Connected = connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+    close(Socket);
+    return Connected;
+}
+
 bool TakesConnection(unsigned Port)
 {
     const int Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -232,5 +272,13 @@ bool ForwardListens(pid_t Pid, unsigned Port)
     const long long Inode = ListeningInode(Port);
     if (Inode < 0)
         return TakesConnection(Port);
+    return Inode > 0 && OwnsSocket(Pid, Inode);
+}
+
+bool SocketForwardListens(pid_t Pid, const String& Path)
+{
+    const long long Inode = ListeningUnixInode(Path);
+    if (Inode < 0)
+        return SocketTakesConnection(Path);
     return Inode > 0 && OwnsSocket(Pid, Inode);
 }

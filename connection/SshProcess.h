@@ -32,3 +32,6 @@ String ReadAvailable(int Descriptor);
 // system does not tell which process owns a socket, true when something
 // there takes a connection.
 bool ForwardListens(pid_t Pid, unsigned Port);
+// The same for a Unix socket at Path: Pid owns a socket listening there;
+// where the system does not tell, a socket at Path takes a connection.
+bool SocketForwardListens(pid_t Pid, const String& Path);

@@ -14,7 +14,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -172,15 +174,19 @@ String NoSshReason()
 }
 
 std::vector<String> SshArguments(const TTunnelRequest& Request, const TSshDestination& Destination,
-                                 unsigned LocalPort)
+                                 const String& LocalEnd)
 {
     const String Target = Request.TargetHost.find(':') != String::npos ? "[" + Request.TargetHost + "]"
                                                                        : Request.TargetHost;
-    std::vector<String> Arguments = {"-N", "-T", "-o", "ExitOnForwardFailure=yes"};
+    // No connection sharing: a master that the person's configuration lets
+    // persist would hold the forward after the program has ended, and an
+    // existing master would carry a forward that this ssh cannot end.
+    std::vector<String> Arguments = {"-N", "-T", "-o", "ExitOnForwardFailure=yes", "-o", "ControlMaster=no",
+                                     "-o", "ControlPath=none"};
     if (Request.AskPass.empty())
         Arguments.insert(Arguments.end(), {"-o", "BatchMode=yes"});
-    Arguments.insert(Arguments.end(), {"-L", "127.0.0.1:" + std::to_string(LocalPort) + ":" + Target + ":" +
-                                                 std::to_string(Request.TargetPort)});
+    Arguments.insert(Arguments.end(),
+                     {"-L", LocalEnd + ":" + Target + ":" + std::to_string(Request.TargetPort)});
     if (!Request.KeyFile.empty())
         Arguments.insert(Arguments.end(), {"-i", Request.KeyFile});
     if (Destination.Port != 0)
@@ -222,16 +228,15 @@ bool TSshTunnel::Start(const TTunnelRequest& Request, const TSshDestination& Des
         Reason = NoSshReason();
         return false;
     }
-    FPort = FreeLoopbackPort();
-    if (FPort == 0) {
-        Reason = "No free port on the loopback address was found for the SSH tunnel.";
+    if (!ChooseEnd(Request.OverTcp, Reason))
         return false;
-    }
     std::vector<String> Environment;
     if (!Request.AskPass.empty())
         Environment = {"SSH_ASKPASS=" + Request.AskPass, "SSH_ASKPASS_REQUIRE=force"};
-    const TSpawned Spawned = SpawnSsh(Program, SshArguments(Request, Destination, FPort), Environment);
+    const String LocalEnd = FSocket.Path().empty() ? "127.0.0.1:" + std::to_string(FPort) : FSocket.Path();
+    const TSpawned Spawned = SpawnSsh(Program, SshArguments(Request, Destination, LocalEnd), Environment);
     if (Spawned.Pid < 0) {
+        FSocket.Remove();
         Reason = "ssh could not be started: " + Spawned.Error;
         return false;
     }
@@ -239,6 +244,28 @@ bool TSshTunnel::Start(const TTunnelRequest& Request, const TSshDestination& Des
     FDone = Spawned.Done;
     FWords = Spawned.Words;
     return true;
+}
+
+bool TSshTunnel::ChooseEnd(bool OverTcp, String& Reason)
+{
+    if (OverTcp) {
+        FPort = FreeLoopbackPort();
+        if (FPort == 0)
+            Reason = "No free port on the loopback address was found for the SSH tunnel.";
+        return FPort != 0;
+    }
+    if (FSocket.Make())
+        return true;
+    Reason = "No private folder for the SSH tunnel's socket could be made in $XDG_RUNTIME_DIR, $TMPDIR or /tmp.";
+    return false;
+}
+
+// What listens at the forward's end must be this ssh's socket: on the TCP
+// path another process may have taken the port before ssh did, and would
+// get the login.
+bool TSshTunnel::Listens() const
+{
+    return FSocket.Path().empty() ? ForwardListens(FPid, FPort) : SocketForwardListens(FPid, FSocket.Path());
 }
 
 // ssh says nothing when its forward is ready; it listens once it has logged
@@ -253,7 +280,7 @@ bool TSshTunnel::AwaitForward(std::uint32_t TimeOut, String& Reason)
             Reason = "the login was cancelled.";
             return false;
         }
-        if (ForwardListens(FPid, FPort))
+        if (Listens())
             return true;
         pollfd Ready[] = {{FDone, POLLIN, 0}, {FWords, POLLIN, 0}, {Cancel.Descriptor(), POLLIN, 0}};
         const int Wait = TimeOut == 0 ? kLookMs : std::min(kLookMs, MsUntil(Deadline));
@@ -279,9 +306,8 @@ bool TSshTunnel::AwaitForward(std::uint32_t TimeOut, String& Reason)
 
 void TSshTunnel::Close()
 {
-    if (FPid < 0)
-        return;
-    EndSsh(FPid, FDone);
+    if (FPid >= 0)
+        EndSsh(FPid, FDone);
     Reap();
 }
 
@@ -303,8 +329,10 @@ String TSshTunnel::News()
 
 void TSshTunnel::Reap()
 {
-    close(FDone);
-    close(FWords);
+    for (const int Descriptor : {FDone, FWords})
+        if (Descriptor >= 0)
+            close(Descriptor);
     FPid = FDone = FWords = -1;
     FPort = 0;
+    FSocket.Remove();
 }

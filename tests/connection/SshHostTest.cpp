@@ -52,18 +52,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SshArguments, AreTheForwardAndWhatTheRequestNamesOnly)
 {
+    // No connection sharing, whatever the person's configuration says.
     const TTunnelRequest Plain{.SshHost = "bastion", .KeyFile = {}, .TargetHost = "db.internal",
                                .TargetPort = 3306, .AskPass = {}, .TimeOut = 30};
-    EXPECT_EQ(SshArguments(Plain, ParseSshHost(Plain.SshHost), 40001),
-              (std::vector<String>{"-N", "-T", "-o", "ExitOnForwardFailure=yes", "-o", "BatchMode=yes", "-L",
-                                   "127.0.0.1:40001:db.internal:3306", "--", "bastion"}));
+    EXPECT_EQ(SshArguments(Plain, ParseSshHost(Plain.SshHost), "/run/user/1000/catalogue-ssh.a1B2c3/forward"),
+              (std::vector<String>{"-N", "-T", "-o", "ExitOnForwardFailure=yes", "-o", "ControlMaster=no", "-o",
+                                   "ControlPath=none", "-o", "BatchMode=yes", "-L",
+                                   "/run/user/1000/catalogue-ssh.a1B2c3/forward:db.internal:3306", "--", "bastion"}));
 
     // With a prompt for passphrases ssh may ask; a key file and a port.
     const TTunnelRequest Full{.SshHost = "me@[::1]:2222", .KeyFile = "-odd key", .TargetHost = "::1",
                               .TargetPort = 3307, .AskPass = "askpass", .TimeOut = 30};
-    EXPECT_EQ(SshArguments(Full, ParseSshHost(Full.SshHost), 40002),
-              (std::vector<String>{"-N", "-T", "-o", "ExitOnForwardFailure=yes", "-L", "127.0.0.1:40002:[::1]:3307",
-                                   "-i", "-odd key", "-p", "2222", "--", "me@::1"}));
+    EXPECT_EQ(SshArguments(Full, ParseSshHost(Full.SshHost), "127.0.0.1:40002"),
+              (std::vector<String>{"-N", "-T", "-o", "ExitOnForwardFailure=yes", "-o", "ControlMaster=no", "-o",
+                                   "ControlPath=none", "-L", "127.0.0.1:40002:[::1]:3307", "-i", "-odd key", "-p",
+                                   "2222", "--", "me@::1"}));
 }
 
 TEST(SshProgram, IsFoundOnPathOrTheReasonSaysSo)
