@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,12 @@ QLabel* NewLine(QWidget* Parent)
 }
 
 } // namespace
+
+bool SameServer(const TLoginDetails& A, const TLoginDetails& B)
+{
+    return A.User == B.User && A.Host == B.Host && A.Port == B.Port && A.Socket == B.Socket &&
+           A.SshHost == B.SshHost;
+}
 
 TServers::TServers(QString File) : FStore(std::move(File))
 {
@@ -158,6 +165,9 @@ TServerChoice::TServerChoice(TLoginDialog& Dialog, TServers& Servers)
     connect(FName, &QLineEdit::textEdited, this, [this] { FNameEdited = true; });
     for (QLineEdit* Field : {Dialog.HostEdit(), Dialog.PortEdit(), Dialog.UserEdit()})
         connect(Field, &QLineEdit::textChanged, this, [this] { SuggestName(); });
+    for (QLineEdit* Field : {Dialog.HostEdit(), Dialog.PortEdit(), Dialog.UserEdit(), Dialog.SshHostEdit()})
+        connect(Field, &QLineEdit::textChanged, this, [this] { OfferKeptPassword(); });
+    connect(Dialog.PasswordEdit(), &QLineEdit::textEdited, this, [this] { FFilled = false; });
 }
 
 const TServerOffer* TServerChoice::Offered() const
@@ -172,12 +182,17 @@ const TServerOffer* TServerChoice::Offered() const
 void TServerChoice::OfferChosen(bool Fill)
 {
     const TServerOffer* Offer = Offered();
+    // The password kept for the server shown before goes first, out of the
+    // field too: the fields may come to name another server.
+    if (std::exchange(FFilled, false))
+        FDialog.PasswordEdit()->clear();
+    FKept = false;
+    FKeptPassword.clear();
     if (Offer && Fill)
         FDialog.Show(Offer->Details);
     FNameEdited = false;
     FName->setText(Offer && Offer->Remembered ? DisplayText(Offer->Name) : QString());
     SuggestName();
-    FKept = false;
     FKeep->setChecked(false);
     FAnswered = ++FAsked; // an answer for the server shown before goes nowhere
     if (Offer && Offer->Remembered)
@@ -213,17 +228,43 @@ void TServerChoice::AskKeyring(const String& Server)
     });
 }
 
-// A password found fills an empty password field; one the person has typed
-// stays.
 void TServerChoice::KeyringAnswered(const TKeyringAnswer& Answer)
 {
     FKeyringKnown = true;
     FKeyringUsable = Answer.Available;
     FKeyringReason = Answer.Reason;
     FKept = Answer.Found;
+    FKeptPassword = Answer.Found ? Answer.Password : String();
     FKeep->setChecked(Answer.Found);
-    if (Answer.Found && FDialog.PasswordEdit()->text().isEmpty())
-        FDialog.PasswordEdit()->setText(DisplayText(Answer.Password));
+    OfferKeptPassword();
+}
+
+// Whether the fields name the very server the kept password is for: the
+// remembered server chosen, its user, host, port, socket and SSH host.
+bool TServerChoice::KeptPasswordFits() const
+{
+    const TServerOffer* Offer = Offered();
+    if (!FKept || !Offer || !Offer->Remembered)
+        return false;
+    TLoginDetails Shown;
+    FDialog.Store(Shown);
+    return SameServer(Shown, Offer->Details);
+}
+
+// The kept password fills an empty password field while the fields name its
+// server, and is taken back once they name another; one the person has
+// typed stays.
+void TServerChoice::OfferKeptPassword()
+{
+    QLineEdit& Password = *FDialog.PasswordEdit();
+    const bool Fits = KeptPasswordFits();
+    if (Fits && !FFilled && Password.text().isEmpty()) {
+        Password.setText(DisplayText(FKeptPassword));
+        FFilled = true;
+    } else if (!Fits && FFilled) {
+        Password.clear();
+        FFilled = false;
+    }
     Update();
 }
 
@@ -240,8 +281,16 @@ void TServerChoice::Update()
     const TServerOffer* Offer = Offered();
     const bool Remembered = Offer && Offer->Remembered;
     FForget->setEnabled(Remembered);
-    FKeep->setEnabled(FKeyringKnown && FKeyringUsable && (Remembered || FRemember->isChecked()));
-    const QString Note = !KeyringAnswered() ? QStringLiteral("Asking the keyring\u2026") : FKeyringReason;
+    // A password is kept only for the server the fields name: the one
+    // chosen while they are still its, or the one about to be remembered.
+    const bool Elsewhere = FKept && Remembered && !KeptPasswordFits();
+    FKeep->setEnabled(FKeyringKnown && FKeyringUsable &&
+                      ((Remembered && !Elsewhere) || FRemember->isChecked()));
+    const QString Note =
+        !KeyringAnswered() ? QStringLiteral("Asking the keyring\u2026")
+        : Elsewhere        ? QStringLiteral("The kept password is for %1\u2019s server; type the password for this one.")
+                                 .arg(DisplayText(Offer->Name))
+                           : FKeyringReason;
     FKeyringNote->setText(Note);
     FKeyringNote->setVisible(!Note.isEmpty());
     FKeep->setAccessibleDescription(Note);
@@ -273,23 +322,47 @@ void TServerChoice::Forget()
         FBox->setItemData(Item, Item - 1);
 }
 
+// The keyring's entry for a server is touched only when it is the server
+// of the fields: the one chosen with its details unchanged, or the one just
+// remembered with them. A name remembered again with another server's
+// details loses the old server's password in the same step.
 void TServerChoice::Accepted(const TLoginDetails& Details)
 {
     const TServerOffer* Offer = Offered();
     String Server = Offer && Offer->Remembered ? Offer->Name : String();
+    bool ForIt = Offer && Offer->Remembered && SameServer(Offer->Details, Details);
+    bool Replaced = false; // the name now stands for another server
     if (FRemember->isChecked()) {
         String Name = Bytes(FName->text().trimmed());
         if (Name.empty())
             Name = TServerStore::DefaultName(Details);
-        if (FServers.Store().Remember(Name, Details))
+        const TRememberedServer* Before = FServers.Store().Find(Name);
+        const bool Other = Before && !SameServer(Before->Details, Details);
+        if (FServers.Store().Remember(Name, Details)) {
+            ForIt = true;
+            Replaced = Other;
             Server = std::move(Name);
+        }
     }
     FServers.Accepted(Server, !Server.empty());
-    if (Server.empty() || !FKeep->isEnabled())
+    if (Server.empty() || !ForIt)
         return;
-    const bool KeptForIt = FKept && Offer && Offer->Name == Server;
-    if (FKeep->isChecked() && !Details.Password.empty())
-        FServers.Keyring().Store(Server, Details.Password);
-    else if (KeptForIt)
+    if (FKeep->isEnabled() && FKeep->isChecked() && !Details.Password.empty())
+        return KeepPassword(Server, Details.Password, Replaced);
+    const bool KeptForIt = FKeep->isEnabled() && FKept && Offer && Offer->Name == Server;
+    if (Replaced || KeptForIt)
         FServers.Keyring().Remove(Server);
+}
+
+// Keeps Password for Server. Where the name stood for another server, a
+// password that could not be kept takes the old one with it.
+void TServerChoice::KeepPassword(const String& Server, const String& Password, bool Replaced)
+{
+    TKeyring& Keyring = FServers.Keyring();
+    if (!Replaced)
+        return Keyring.Store(Server, Password);
+    Keyring.Store(Server, Password, nullptr, [&Keyring, Server](const TKeyringAnswer& Answer) {
+        if (!Answer.Found)
+            Keyring.Remove(Server);
+    });
 }

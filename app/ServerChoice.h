@@ -32,6 +32,11 @@ struct TServerOffer {
     bool Remembered = false;
 };
 
+// Whether A and B reach the same server as the same user: user, host,
+// port, socket and SSH host. A kept password belongs to these, not to the
+// name it is kept under.
+bool SameServer(const TLoginDetails& A, const TLoginDetails& B);
+
 class TServers {
 public:
     explicit TServers(QString File = TServerStore::DefaultFile());
@@ -119,6 +124,9 @@ private:
     void Forget();
     void AskKeyring(const String& Server);
     void KeyringAnswered(const TKeyringAnswer& Answer);
+    bool KeptPasswordFits() const;
+    void OfferKeptPassword();
+    void KeepPassword(const String& Server, const String& Password, bool Replaced);
     void RememberToggled();
     void Update();
     void SuggestName();
@@ -142,6 +150,8 @@ private:
     bool FKeyringUsable = false;
     QString FKeyringReason;
     bool FKept = false;         // the keyring holds a password for the chosen server
+    String FKeptPassword;       // that password
+    bool FFilled = false;       // the password field holds it, not one typed
     unsigned FAsked = 0;        // counts the keyring reads; only the last one's answer counts
     unsigned FAnswered = 0;     // the last read answered
 };

@@ -160,6 +160,229 @@ std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>
     return Files;
 }
 
+void Remove(const String& Server)
+{
+    TKeyring Keyring;
+    Await([&](TKeyring::TDone Done) { Keyring.Remove(Server, nullptr, std::move(Done)); });
+}
+
+// What the keyring keeps for Server; none when it keeps nothing.
+std::optional<String> Kept(const String& Server)
+{
+    const TKeyringAnswer Answer = Read(Server);
+    return Answer.Found ? std::optional(Answer.Password) : std::nullopt;
+}
+
+// The program over the fixture client library with Arguments, its servers
+// file under ConfigHome, Enter pressed on each login dialog once the keyring
+// has answered.
+TProcessResult RunProgramWith(const std::vector<std::string>& Arguments, const QString& ConfigHome,
+                              const std::string& Log)
+{
+    std::vector<std::string> Argv = {"env", "XDG_CONFIG_HOME=" + ConfigHome.toStdString(), PROGRAM_OVER_FIXTURE};
+    Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
+    return RunProcess(Argv, {"DRIVER_ENTER_ONLY=1", "FIXTURE_LOG_FILE=" + Log, "QT_QPA_PLATFORM=offscreen"});
+}
+
+// A password kept for a remembered server goes only to that server: a
+// command line that names it and points elsewhere gets an empty password.
+TEST(Keyring, ACommandLineThatPointsElsewhereGetsNoKeptPassword)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        bool Offered;
+    } Cases[] = {
+        {"the name alone", {"--server=prod"}, true},
+        {"its own host and port", {"--server=prod", "-h", "127.0.0.1", "-P", "3306"}, true},
+        {"its own address", {"--server=prod", "mysql://root@127.0.0.1:3306/"}, true},
+        {"another host and port", {"--server=prod", "-h", "127.0.0.2", "-P", "4000"}, false},
+        {"another user", {"--server=prod", "-u", "ann"}, false},
+        {"a socket", {"--server=prod", "-S", "/nowhere/mysql.sock"}, false},
+        {"an SSH host", {"--server=prod", "--ssh", "127.0.0.1:1"}, false},
+        {"an address elsewhere", {"--server=prod", "mysql://ann@elsewhere.invalid/"}, false},
+    };
+    QTemporaryDir ConfigHome;
+    TServerStore Servers(ConfigHome.path() + QStringLiteral("/catalogue-browser/servers.ini"));
+    ASSERT_TRUE(Servers.Remember("prod", kHome));
+    Store("prod", "kept secret");
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string Log = LogFile("command-line-");
+        const TProcessResult Run = RunProgramWith(Case.Arguments, ConfigHome.path(), Log);
+        const std::string Calls = Slurp(Log);
+        std::filesystem::remove(Log);
+        EXPECT_EQ(Run.Status, 0) << Run.Output;
+        EXPECT_NE(Run.Output.find(Case.Offered ? "password filled: yes\n" : "password filled: no\n"),
+                  std::string::npos) << Run.Output;
+        if (Case.Offered)
+            EXPECT_NE(Calls.find(R"(mysql_real_connect(H1,"127.0.0.1","root","kept secret",null,3306,)"),
+                      std::string::npos) << Calls;
+        else
+            EXPECT_EQ(Calls.find("kept secret"), std::string::npos) << Calls;
+    }
+    Remove("prod");
+}
+
+// Opens the login dialog with Servers on Chosen, the window its parent, and
+// acts on it once the keyring has answered for the server chosen.
+bool ShowAnswered(TServers& Servers, const String& Chosen, const std::function<void(TLoginDialog&, TServerChoice&)>& Act)
+{
+    Servers.Choose(Chosen);
+    QWidget Window;
+    Window.show();
+    TLoginDetails Details = kHome;
+    OnLoginDialog([&Act](TLoginDialog& Dialog) {
+        TServerChoice& Choice = *Dialog.Choice();
+        ASSERT_TRUE(QTest::qWaitFor([&Choice] { return Choice.KeyringAnswered(); }, 20000));
+        Act(Dialog, Choice);
+    });
+    return ShowLoginDialog(&Window, Details, &Servers);
+}
+
+// Changing a detail of the server in the dialog takes back the kept
+// password it filled in, and says why; the keyring keeps it for its server.
+TEST(Keyring, TheKeptPasswordGoesOnceTheFieldsNameAnotherServer)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TLoginDialog&)> Change;
+        bool TakenBack;
+    } Cases[] = {
+        {"host", [](TLoginDialog& Dialog) { Dialog.HostEdit()->setText("127.0.0.2"); }, true},
+        {"port", [](TLoginDialog& Dialog) { Dialog.PortEdit()->setText("3307"); }, true},
+        {"user", [](TLoginDialog& Dialog) { QTest::keyClicks(Dialog.UserEdit(), "x"); }, true},
+        {"SSH host", [](TLoginDialog& Dialog) { Dialog.SshHostEdit()->setText("bastion"); }, true},
+        {"encryption", [](TLoginDialog& Dialog) { Dialog.EncryptionBox()->setCurrentIndex(2); }, false},
+    };
+    QTemporaryDir Config;
+    TServers Servers(Config.path() + QStringLiteral("/servers.ini"));
+    ASSERT_TRUE(Servers.Store().Remember("desk", kHome));
+    Store("desk", "kept secret");
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_TRUE(ShowAnswered(Servers, "desk", [&Case](TLoginDialog& Dialog, TServerChoice& Choice) {
+            EXPECT_EQ(Dialog.PasswordEdit()->text().toStdString(), "kept secret");
+            Case.Change(Dialog);
+            EXPECT_EQ(Dialog.PasswordEdit()->text().toStdString(), Case.TakenBack ? "" : "kept secret");
+            EXPECT_EQ(Choice.KeepBox()->isEnabled(), !Case.TakenBack);
+            EXPECT_EQ(Choice.KeyringNote()->text().toStdString(),
+                      Case.TakenBack ? "The kept password is for desk\u2019s server; type the password for this one."
+                                     : "");
+            QTest::keyClicks(Dialog.PasswordEdit(), Case.TakenBack ? "for elsewhere" : "");
+            QTest::keyClick(Dialog.PasswordEdit(), Qt::Key_Return);
+        }));
+        EXPECT_EQ(Kept("desk"), std::optional<String>("kept secret")); // not the one typed for elsewhere
+    }
+    // Back to its own details, the field is filled again; a password typed
+    // stays whatever the fields name.
+    EXPECT_FALSE(ShowAnswered(Servers, "desk", [](TLoginDialog& Dialog, TServerChoice&) {
+        Dialog.PortEdit()->setText("330");
+        EXPECT_EQ(Dialog.PasswordEdit()->text().toStdString(), "");
+        Dialog.PortEdit()->setText("3306");
+        EXPECT_EQ(Dialog.PasswordEdit()->text().toStdString(), "kept secret");
+        Dialog.PasswordEdit()->clear();
+        QTest::keyClicks(Dialog.PasswordEdit(), "typed");
+        Dialog.HostEdit()->setText("127.0.0.2");
+        EXPECT_EQ(Dialog.PasswordEdit()->text().toStdString(), "typed");
+        Dialog.reject();
+    }));
+    Remove("desk");
+}
+
+// Remembering under a name already used: a server of other details takes
+// the name without the old server's password.
+TEST(Keyring, RememberingAnotherServerUnderANameReplacesItsKeptPassword)
+{
+    const struct {
+        const char* Name;
+        const char* Start;    // the server the dialog opens on; "" for New server
+        std::function<void(TLoginDialog&)> Change;
+        bool Keep;
+        const char* Typed;
+        std::optional<String> Kept;
+    } Cases[] = {
+        {"same details, kept", "shared", [](TLoginDialog&) {}, true, "new secret", "new secret"},
+        {"same details as a new server", "", [](TLoginDialog&) {}, false, "", "old secret"},
+        {"other host, kept", "shared", [](TLoginDialog& D) { D.HostEdit()->setText("10.0.0.9"); }, true, "new secret",
+         "new secret"},
+        {"other host, not kept", "shared", [](TLoginDialog& D) { D.HostEdit()->setText("10.0.0.9"); }, false,
+         "new secret", std::nullopt},
+        {"other user as a new server", "", [](TLoginDialog& D) { D.UserEdit()->setText("ann"); }, false, "",
+         std::nullopt},
+        {"other port, kept without a password", "", [](TLoginDialog& D) { D.PortEdit()->setText("3307"); }, true, "",
+         std::nullopt},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QTemporaryDir Config;
+        TServers Servers(Config.path() + QStringLiteral("/servers.ini"));
+        ASSERT_TRUE(Servers.Store().Remember("shared", kHome));
+        Store("shared", "old secret");
+        EXPECT_TRUE(ShowAnswered(Servers, Case.Start, [&Case](TLoginDialog& Dialog, TServerChoice& Choice) {
+            Case.Change(Dialog);
+            Choice.RememberBox()->setChecked(true);
+            ASSERT_TRUE(QTest::qWaitFor([&Choice] { return Choice.KeyringAnswered(); }, 20000));
+            Choice.NameEdit()->setText("shared");
+            ASSERT_TRUE(Choice.KeepBox()->isEnabled());
+            Choice.KeepBox()->setChecked(Case.Keep);
+            Dialog.PasswordEdit()->clear();
+            QTest::keyClicks(Dialog.PasswordEdit(), Case.Typed);
+            QTest::keyClick(Dialog.PasswordEdit(), Qt::Key_Return);
+        }));
+        // The keyring does its calls in order: a read after them sees them done.
+        EXPECT_EQ(Kept("shared"), Case.Kept);
+    }
+    Remove("shared");
+}
+
+// The person chose one server and then another before the keyring
+// answered for the first: its password never lands in the second's dialog.
+TEST(Keyring, ALateAnswerForAServerNoLongerChosenIsDropped)
+{
+    QTemporaryDir Config;
+    TServers Servers(Config.path() + QStringLiteral("/servers.ini"));
+    TLoginDetails Other = kHome; // the same server under another name, encrypted
+    Other.Encryption = meRequired;
+    ASSERT_TRUE(Servers.Store().Remember("first", kHome));
+    ASSERT_TRUE(Servers.Store().Remember("second", Other));
+    Store("first", "first secret");
+    Store("second", "second secret");
+    EXPECT_FALSE(ShowAnswered(Servers, {}, [](TLoginDialog& Dialog, TServerChoice& Choice) {
+        Choice.ServerBox()->setCurrentIndex(1); // asks the keyring for "first"
+        Choice.ServerBox()->setCurrentIndex(2); // before it can answer
+        ASSERT_TRUE(QTest::qWaitFor([&Choice] { return Choice.KeyringAnswered(); }, 20000));
+        EXPECT_EQ(Dialog.PasswordEdit()->text().toStdString(), "second secret");
+        Dialog.reject();
+    }));
+    Remove("first");
+    Remove("second");
+}
+
+// No keyring on the bus: a password to keep goes nowhere, not to a file.
+// qtkeychain would write one where it would use KDE's wallet and the wallet
+// does not answer; it picks its way once per process, so that desktop gets
+// a run of this test of its own.
+TEST(NoKeyring, APasswordToKeepGoesToNoFile)
+{
+    const std::filesystem::path Home = std::getenv("HOME");
+    const auto Before = FilesUnder(Home);
+    TKeyring Keyring;
+    const TKeyringAnswer Stored =
+        Await([&](TKeyring::TDone Done) { Keyring.Store("work", "fallback secret", nullptr, std::move(Done)); });
+    EXPECT_FALSE(Stored.Available) << Stored.Reason.toStdString();
+    EXPECT_TRUE(Stored.Reason.startsWith("No keyring answers: ")) << Stored.Reason.toStdString();
+    EXPECT_FALSE(Read("work").Found);
+    EXPECT_EQ(FilesHolding(Home, "fallback secret"), std::vector<std::string>{});
+    EXPECT_EQ(FilesUnder(Home), Before);
+    if (std::getenv("KEYRING_TEST_KDE4"))
+        return;
+    const TProcessResult Kde = RunProcess({"env", "XDG_CURRENT_DESKTOP=KDE", "KDE_SESSION_VERSION=4", "KEYRING_TEST_KDE4=1",
+                                           std::filesystem::read_symlink("/proc/self/exe").string(),
+                                           "--gtest_filter=NoKeyring.APasswordToKeepGoesToNoFile"});
+    EXPECT_EQ(Kde.Status, 0) << Kde.Output;
+}
+
 TEST(NoKeyring, ARunWithNothingAskedWritesNoFile)
 {
     const std::filesystem::path Home = std::getenv("HOME");
