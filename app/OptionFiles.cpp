@@ -1,18 +1,21 @@
 #include "app/OptionFiles.h"
 
+#include "app/RegularFile.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// As deep as includes go; a file that includes itself stops here.
+// As deep as includes go.
 constexpr int kDeepestInclude = 10;
+// The most files one reading reads, includes and all: files that include
+// each other many times over (not in a cycle, which is refused) end here.
+constexpr int kMostFiles = 100;
 constexpr std::string_view kGroups[] = {"client", "client-mariadb", "mysql"};
 constexpr std::string_view kBlanks = " \t\r\n\f\v";
 
@@ -99,11 +102,6 @@ std::optional<bool> FlagOf(const std::optional<std::string>& Value)
     return std::nullopt;
 }
 
-std::string Reason(int Error)
-{
-    return std::strerror(Error);
-}
-
 class TReader {
 public:
     explicit TReader(TOptionFileRead& Into) : FInto(Into) {}
@@ -116,6 +114,7 @@ public:
     void Finish();
 
 private:
+    void Lines(std::string_view Text, const fs::path& Path, int Depth);
     void Line(std::string_view Line, const fs::path& Path, int Depth);
     void Directive(std::string_view Line, const fs::path& Path, int Depth);
     void Setting(const std::string& Key, const std::optional<std::string>& Value);
@@ -123,9 +122,15 @@ private:
     bool Number(const std::string& Key, const std::optional<std::string>& Value);
     void Note(const std::string& Text) { FInto.Notes.push_back(FWhere + ": " + Text); }
 
+    // A file as the system knows it, whatever path names it.
+    using TFileId = std::pair<dev_t, ino_t>;
+
     TOptionFileRead& FInto;
     TClientSettings& FSettings = FInto.Settings;
     bool FInGroup = false;
+    // The files being read, each included by the one before.
+    std::vector<TFileId> FChain;
+    int FFilesRead = 0;
     std::string FWhere; // the file and line being read, for notes
     std::optional<bool> FSsl;
     std::optional<bool> FVerify;
@@ -134,31 +139,45 @@ private:
 void TReader::File(const fs::path& Path, bool Named, int Depth)
 {
     FWhere = "option file " + Path.string();
-    std::error_code Error;
-    const fs::file_status Status = fs::status(Path, Error);
-    if (!fs::exists(Status)) {
+    TRegularFile In(Path.string());
+    if (In.Outcome() == TRegularFile::rfMissing) {
         if (Named)
             Note("not found; skipped");
         return;
     }
-    if (fs::is_directory(Status))
-        return Note("is a folder; skipped");
-    // A device or a pipe could be read for ever.
-    if (!fs::is_regular_file(Status))
-        return Note("is not a regular file; skipped");
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
-        return Note("cannot be read (" + Reason(errno) + "); skipped");
+    if (In.Outcome() == TRegularFile::rfRefused)
+        return Note(In.Why() + "; skipped");
+    // The server's client ignores a file anyone may write, in these words.
+    if (In.Status().st_mode & S_IWOTH) {
+        FInto.Notes.push_back("Warning: World-writable config file '" + Path.string() + "' is ignored");
+        return;
+    }
+    const TFileId Id{In.Status().st_dev, In.Status().st_ino};
+    if (std::find(FChain.begin(), FChain.end(), Id) != FChain.end())
+        return Note("includes itself (through the files that include it); skipped");
+    if (FFilesRead >= kMostFiles) {
+        if (FFilesRead++ == kMostFiles)
+            Note("more than " + std::to_string(kMostFiles) + " option files in all; it and the rest are not read");
+        return;
+    }
+    ++FFilesRead;
+    std::string Text;
+    if (!In.ReadAll(Text))
+        return Note(In.Why() + "; skipped");
+    FChain.push_back(Id);
+    Lines(Text, Path, Depth);
+    FChain.pop_back();
+}
+
+void TReader::Lines(std::string_view Text, const fs::path& Path, int Depth)
+{
     // Each file starts outside any group, as the client reads it.
     FInGroup = false;
-    std::string Text;
-    for (int Number = 1; std::getline(In, Text); ++Number) {
+    for (int Number = 1; !Text.empty(); ++Number) {
+        const std::size_t End = std::min(Text.find('\n'), Text.size());
         FWhere = "option file " + Path.string() + " line " + std::to_string(Number);
-        Line(Text, Path, Depth);
-    }
-    if (In.bad()) {
-        FWhere = "option file " + Path.string();
-        Note("could not be read to its end (" + Reason(errno) + ")");
+        Line(Text.substr(0, End), Path, Depth);
+        Text.remove_prefix(std::min(End + 1, Text.size()));
     }
 }
 

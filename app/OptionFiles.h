@@ -33,7 +33,11 @@ std::vector<std::string> DefaultOptionFiles();
 // Reads Files in order. A file of Files that does not exist is skipped
 // silently (there is often no ~/.my.cnf); one that exists but cannot be
 // read, and an included file that is missing or cannot be read, is skipped
-// with a note.
+// with a note. So is, as the server's client has it, a file anyone may
+// write (its words: "Warning: World-writable config file '...' is
+// ignored"); and a file that is not a regular file (it is never opened to
+// wait on), a file that includes itself through any chain of includes, and
+// every file past the hundredth of one reading.
 TOptionFileRead ReadOptionFiles(const std::vector<std::string>& Files);
 
 // A way to read option files: ReadOptionFiles itself, or a TOptionFilesOnce's.

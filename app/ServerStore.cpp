@@ -1,11 +1,12 @@
 #include "app/ServerStore.h"
 
+#include "app/SettingsFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,35 +88,23 @@ QString ReadServer(QSettings& File, TRememberedServer& Server)
 }
 
 // The settings of File, written to a new file beside it that then takes
-// its place in one step: a crash leaves the old file or the new one.
+// its place in one step: a crash or a failed write leaves the old file.
 QString WriteWhole(const QString& File, const std::vector<TRememberedServer>& Servers, const String& LastUsed)
 {
     const QFileInfo Info(File);
     if (!QDir().mkpath(Info.path()))
         return QStringLiteral("its folder cannot be made");
-    QTemporaryFile Next(Info.path() + QStringLiteral("/.servers-XXXXXX.ini")); // made 0600
-    if (!Next.open())
-        return Next.errorString();
-    Next.close();
-    {
-        QSettings Settings(Next.fileName(), QSettings::IniFormat);
-        Settings.setValue(QStringLiteral("Version"), TServerStore::kFormatVersion);
-        Settings.setValue(QStringLiteral("LastUsed"), Stored(LastUsed));
-        Settings.beginWriteArray(QStringLiteral("Servers"), static_cast<int>(Servers.size()));
-        for (std::size_t I = 0; I < Servers.size(); ++I) {
-            Settings.setArrayIndex(static_cast<int>(I));
-            WriteServer(Settings, Servers[I]);
-        }
-        Settings.endArray();
-        Settings.sync();
-        if (Settings.status() != QSettings::NoError)
-            return QStringLiteral("the new file cannot be written");
+    TSettingsFile Next;
+    QSettings& Settings = Next.Settings();
+    Settings.setValue(QStringLiteral("Version"), TServerStore::kFormatVersion);
+    Settings.setValue(QStringLiteral("LastUsed"), Stored(LastUsed));
+    Settings.beginWriteArray(QStringLiteral("Servers"), static_cast<int>(Servers.size()));
+    for (std::size_t I = 0; I < Servers.size(); ++I) {
+        Settings.setArrayIndex(static_cast<int>(I));
+        WriteServer(Settings, Servers[I]);
     }
-    QFile::setPermissions(Next.fileName(), QFile::ReadOwner | QFile::WriteOwner);
-    if (std::rename(QFile::encodeName(Next.fileName()).constData(), QFile::encodeName(File).constData()) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    Next.setAutoRemove(false);
-    return {};
+    Settings.endArray();
+    return Next.Save(File) ? QString() : Next.Problem();
 }
 
 } // namespace
@@ -155,13 +144,14 @@ bool TServerStore::Read()
         FProblem = QStringLiteral("The remembered servers in %1 are not used: %2.").arg(FFile, What);
         return false;
     };
-    if (!QFileInfo::exists(FFile))
+    // Read from a private copy of its bytes: a FIFO or a device in its
+    // place is refused, never opened to wait on.
+    TSettingsFile Copy;
+    if (!Copy.Load(FFile))
+        return Unused(Copy.Problem());
+    if (!Copy.Found())
         return true;
-    QFile Probe(FFile);
-    if (QFileInfo(FFile).isDir() || !Probe.open(QIODevice::ReadOnly))
-        return Unused(QStringLiteral("it cannot be read (%1)").arg(QFileInfo(FFile).isDir() ? QStringLiteral("it is a folder") : Probe.errorString()));
-    Probe.close();
-    QSettings Settings(FFile, QSettings::IniFormat);
+    QSettings& Settings = Copy.Settings();
     if (Settings.status() != QSettings::NoError)
         return Unused(QStringLiteral("it is not a settings file"));
     bool IsNumber = false;

@@ -1,5 +1,6 @@
 #include "app/TableDetails.h"
 
+#include "app/SettingsFile.h"
 #include "app/TreeFill.h"
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemRoles.h"
@@ -7,12 +8,15 @@
 #include "platform/controls/TreeView.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QSettings>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace {
 
@@ -82,7 +86,7 @@ TTableDetails::TTableDetails(TListBox& Tables, TTreeView& Tree, TSend Send)
 {
     for (std::size_t Kind = 1; Kind < FIcons.size(); ++Kind)
         FIcons[Kind] = ShapeIcon(static_cast<TTableKind>(Kind));
-    FOn = QSettings(SettingsFile(), QSettings::IniFormat).value(kSettingKey, false).toBool();
+    FOn = ReadChoice();
     FToggle->setCheckable(true);
     FToggle->setChecked(FOn);
     QObject::connect(FToggle, &QAction::toggled, this, [this](bool Checked) { SetOn(Checked); });
@@ -96,6 +100,36 @@ QString TTableDetails::SettingsFile()
            QStringLiteral("/catalogue-browser/view.ini");
 }
 
+bool TTableDetails::ReadChoice()
+{
+    TSettingsFile File;
+    if (!File.Load(SettingsFile()))
+        return Say(QStringLiteral("The view file %1 is not used: %2.").arg(SettingsFile(), File.Problem()));
+    return File.Found() && File.Settings().value(kSettingKey, false).toBool();
+}
+
+// The other settings of the file are kept; a file that could not be read
+// is left as it is.
+void TTableDetails::WriteChoice(bool On)
+{
+    TSettingsFile File;
+    if (!File.Load(SettingsFile())) {
+        Say(QStringLiteral("The view file %1 is not written: %2.").arg(SettingsFile(), File.Problem()));
+        return;
+    }
+    File.Settings().setValue(kSettingKey, On);
+    if (!QDir().mkpath(QFileInfo(SettingsFile()).path()) || !File.Save(SettingsFile()))
+        Say(QStringLiteral("The view file %1 could not be written: %2.")
+                .arg(SettingsFile(), File.Problem().isEmpty() ? QStringLiteral("its folder cannot be made") : File.Problem()));
+}
+
+bool TTableDetails::Say(const QString& Problem)
+{
+    FProblem = Problem;
+    std::fprintf(stderr, "catalogue-browser: %s\n", Problem.toLocal8Bit().constData());
+    return false;
+}
+
 void TTableDetails::SetOn(bool On, bool Remember)
 {
     if (On == FOn)
@@ -103,7 +137,7 @@ void TTableDetails::SetOn(bool On, bool Remember)
     FOn = On;
     FToggle->setChecked(On);
     if (Remember)
-        QSettings(SettingsFile(), QSettings::IniFormat).setValue(kSettingKey, On);
+        WriteChoice(On);
     FListStatus = {};
     FTreeStatus.clear();
     ++FListGeneration;

@@ -74,8 +74,14 @@ public:
     // The file the choice is kept in: view.ini in the program's folder of
     // the user's configuration folder, group [view].
     static QString SettingsFile();
+    // Why the file was not read or written, the last time it was not;
+    // also said on standard error.
+    const QString& Problem() const { return FProblem; }
 
 private:
+    bool ReadChoice();
+    void WriteChoice(bool On);
+    bool Say(const QString& Problem);
     const TTableStatus* NodeStatus(const TTreeNode& Node, const TTableStatusList** List) const;
     QVariant DataOf(const TTableStatus* Status, int Role) const;
     void AskForList();
@@ -86,6 +92,7 @@ private:
     TTreeView& FTree;
     TSend FSend;
     bool FOn = false;
+    QString FProblem;
     QAction* FToggle;
     std::array<QIcon, 6> FIcons;
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -14,8 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TFile {
-    std::string Name; // under the case's folder; a name ending in / is a folder
+    // Under the case's folder; a name ending in / is a folder, one ending
+    // in | a FIFO.
+    std::string Name;
     std::string Text;
+    fs::perms Mode = fs::perms::owner_read | fs::perms::owner_write;
 };
 
 struct TOptionCase {
@@ -23,7 +30,7 @@ struct TOptionCase {
     std::vector<TFile> Files;
     std::vector<std::string> Read; // the files given to the reader, in order
     TClientSettings Expected;
-    std::vector<std::string> Notes; // a part of each note, in order
+    std::vector<std::string> Notes; // a part of each note, in order; @ is the case's folder
 };
 
 void PrintTo(const TOptionCase& Case, std::ostream* Out)
@@ -39,10 +46,14 @@ protected:
         fs::remove_all(FFolder);
         fs::create_directories(FFolder);
         for (const TFile& File : GetParam().Files) {
-            if (File.Name.ends_with('/'))
+            if (File.Name.ends_with('/')) {
                 fs::create_directories(FFolder / File.Name);
-            else
+            } else if (File.Name.ends_with('|')) {
+                ASSERT_EQ(::mkfifo((FFolder / File.Name.substr(0, File.Name.size() - 1)).c_str(), 0600), 0);
+            } else {
                 std::ofstream(FFolder / File.Name, std::ios::binary) << File.Text;
+                fs::permissions(FFolder / File.Name, File.Mode);
+            }
         }
     }
     void TearDown() override { fs::remove_all(FFolder); }
@@ -50,16 +61,56 @@ protected:
     fs::path FFolder;
 };
 
+// The reading of Files, or none if it has not ended within a deadline far
+// beyond any reading's time: a reading that hangs fails its test. The
+// reading runs on a thread of its own, left to run on if it hangs.
+std::optional<TOptionFileRead> ReadInTime(const std::vector<std::string>& Files)
+{
+    std::packaged_task<TOptionFileRead()> Reading([Files] { return ReadOptionFiles(Files); });
+    std::future<TOptionFileRead> Read = Reading.get_future();
+    std::thread(std::move(Reading)).detach();
+    if (Read.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+        return std::nullopt;
+    return Read.get();
+}
+
 TEST_P(OptionFileCases, GiveTheirSettings)
 {
     std::vector<std::string> Files;
     for (const std::string& Name : GetParam().Read)
         Files.push_back((FFolder / Name).string());
-    const TOptionFileRead Read = ReadOptionFiles(Files);
-    EXPECT_EQ(Read.Settings, GetParam().Expected);
-    ASSERT_EQ(Read.Notes.size(), GetParam().Notes.size()) << testing::PrintToString(Read.Notes);
-    for (std::size_t I = 0; I < Read.Notes.size(); ++I)
-        EXPECT_NE(Read.Notes[I].find(GetParam().Notes[I]), std::string::npos) << Read.Notes[I];
+    const std::optional<TOptionFileRead> Read = ReadInTime(Files);
+    ASSERT_TRUE(Read) << "the reading did not end";
+    EXPECT_EQ(Read->Settings, GetParam().Expected);
+    ASSERT_EQ(Read->Notes.size(), GetParam().Notes.size()) << testing::PrintToString(Read->Notes);
+    for (std::size_t I = 0; I < Read->Notes.size(); ++I) {
+        std::string Part = GetParam().Notes[I];
+        if (const std::size_t At = Part.find('@'); At != std::string::npos)
+            Part.replace(At, 1, FFolder.string());
+        EXPECT_NE(Read->Notes[I].find(Part), std::string::npos) << Read->Notes[I];
+    }
+}
+
+// Files that include each other: ten times over, three deep, 1111 files.
+std::vector<TFile> Fanned()
+{
+    std::vector<TFile> Files;
+    for (const char* Name : {"a", "b", "c"}) {
+        std::string Text;
+        for (int I = 0; I < 10; ++I)
+            Text += "!include " + std::string(1, static_cast<char>(Name[0] + 1)) + ".cnf\n";
+        Files.push_back({std::string(Name) + ".cnf", Text});
+    }
+    Files.push_back({"d.cnf", "[client]\nuser=d\n"});
+    return Files;
+}
+
+std::string TenTimes(const std::string& Line)
+{
+    std::string Text;
+    for (int I = 0; I < 10; ++I)
+        Text += Line;
+    return Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,18 +159,53 @@ INSTANTIATE_TEST_SUITE_P(
                     // After extra.cnf, [client] goes on: host=after is a client setting.
                     {.Host = "b", .Port = 3302, .User = "b", .Socket = "/a.sock"},
                     {}},
+        // After an include, the including file goes on in its own group,
+        // whichever group the included file ended in.
+        TOptionCase{"IncludeKeepsTheIncludingGroup",
+                    {{"my.cnf", "[client]\n!include server.cnf\nhost=after\n[mysqld]\n!include client.cnf\n"
+                                "user=server\n"},
+                     {"server.cnf", "[client]\nport=3302\n[mysqld]\nhost=server\n"},
+                     {"client.cnf", "[client]\nsocket=/c.sock\n"}},
+                    {"my.cnf"},
+                    {.Host = "after", .Port = 3302, .Socket = "/c.sock"},
+                    {}},
         TOptionCase{"UnreadableFilesSkipped",
                     {{"folder.cnf/", ""},
-                     {"my.cnf", "[client]\nuser=kept\n!include gone.cnf\n!includedir no-such-folder\n"}},
-                    {"folder.cnf", "/dev/zero", "my.cnf"},
+                     {"pipe.cnf|", ""},
+                     {"my.cnf", "[client]\nuser=kept\n!include gone.cnf\n!includedir no-such-folder\n"
+                                "!include pipe.cnf\n"}},
+                    {"folder.cnf", "/dev/zero", "pipe.cnf", "my.cnf"},
                     {.User = "kept"},
                     {"folder.cnf: is a folder; skipped", "/dev/zero: is not a regular file; skipped",
-                     "gone.cnf: not found; skipped", "cannot be read"}},
+                     "pipe.cnf: is not a regular file; skipped", "gone.cnf: not found; skipped", "cannot be read",
+                     "pipe.cnf: is not a regular file; skipped"}},
+        // The server's client's rule and words: world-writable only.
+        TOptionCase{"WorldWritableIgnored",
+                    {{"open.cnf", "[client]\nuser=anyone\nhost=anyone\n", fs::perms::all},
+                     {"group.cnf", "[client]\nhost=group\n", fs::perms::owner_all | fs::perms::group_write},
+                     {"my.cnf", "[client]\nuser=kept\n!include open.cnf\n!include group.cnf\n"}},
+                    {"open.cnf", "my.cnf"},
+                    {.Host = "group", .User = "kept"},
+                    {"Warning: World-writable config file '@/open.cnf' is ignored",
+                     "Warning: World-writable config file '@/open.cnf' is ignored"}},
+        // A file that names itself ten times over, and two that name each
+        // other, are each read once.
         TOptionCase{"SelfInclude",
-                    {{"my.cnf", "[client]\nuser=loop\n!include my.cnf\n"}},
+                    {{"my.cnf", "[client]\nuser=loop\n" + TenTimes("!include my.cnf\n")}},
                     {"my.cnf"},
                     {.User = "loop"},
-                    {"nested more than 10 deep"}},
+                    std::vector<std::string>(10, "my.cnf: includes itself")},
+        TOptionCase{"IncludeCycleOfTwo",
+                    {{"a.cnf", "[client]\nuser=a\n!include b.cnf\n"},
+                     {"b.cnf", "[client]\nhost=b\n" + TenTimes("!include ./a.cnf\n")}},
+                    {"a.cnf"},
+                    {.Host = "b", .User = "a"},
+                    std::vector<std::string>(10, "/./a.cnf: includes itself")},
+        TOptionCase{"ManyIncludesEndAtTheHundredthFile",
+                    Fanned(),
+                    {"a.cnf"},
+                    {.User = "d"},
+                    {"more than 100 option files in all"}},
         TOptionCase{"BadValuesIgnored",
                     {{"my.cnf", "[client]\nport=3309\nport=abc\nport=0\nssl-mode=VERIFY_CA\nconnect-timeout=-1\n"
                                 "host\n[broken\nuser=not-a-client-setting\n"}},

@@ -1,6 +1,11 @@
 // The remembered servers' file: what it keeps and what it never does, when
-// it is written, and a file that cannot be used.
+// it is written, and a file that cannot be used; the view file's choice
+// with something else in its place.
+#include "app/RegularFile.h"
 #include "app/ServerStore.h"
+#include "app/TableDetails.h"
+#include "platform/controls/ListBox.h"
+#include "platform/controls/TreeView.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +14,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadFile{"NoName", "[General]\nVersion=1\n[Servers]\n1\\Port=1\n1\\Encryption=Off\nsize=1\n", "no name"},
                     TBadFile{"SameNameTwice", "[General]\nVersion=1\n[Servers]\n1\\Name=a\n1\\Port=1\n1\\Encryption=Off\n"
                                               "2\\Name=a\n2\\Port=1\n2\\Encryption=Off\nsize=2\n", "the name of another"},
-                    TBadFile{"Unreadable", nullptr, "cannot be read"}),
+                    TBadFile{"Folder", nullptr, "it is a folder"}),
     [](const testing::TestParamInfo<TBadFile>& Info) { return std::string(Info.param.Name); });
 
 TEST_F(RememberedServers, AFileMovedAsideNeverReplacesOneMovedAsideBefore)
@@ -206,6 +220,162 @@ TEST_F(RememberedServers, AGoodFileIsReadAsWritten)
     ASSERT_NE(Store.Find("a"), nullptr);
     EXPECT_EQ(Store.Find("a")->Details.Host, "h");
     EXPECT_EQ(Store.LastUsed(), "a");
+}
+
+// A FIFO made at a path, and a watch that opens it for writing if the code
+// under test is still waiting on it after a deadline far beyond any
+// reading's time: the waiting open then returns, and the test fails rather
+// than hangs.
+class TFifoWatch {
+public:
+    explicit TFifoWatch(const QString& Path) : FPath(QFile::encodeName(Path).toStdString())
+    {
+        QDir().mkpath(QFileInfo(Path).path());
+        FMade = ::mkfifo(FPath.c_str(), 0600) == 0;
+        FWatch = std::thread([this] { Watch(); });
+    }
+    ~TFifoWatch() { Finish(); }
+
+    bool Made() const { return FMade; }
+    // Ends the watch; true if it had to release a reading.
+    bool Finish()
+    {
+        {
+            const std::lock_guard<std::mutex> Lock(FMutex);
+            FDone = true;
+        }
+        FChanged.notify_all();
+        if (FWatch.joinable())
+            FWatch.join();
+        return FReleased;
+    }
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> Lock(FMutex);
+        if (FChanged.wait_for(Lock, std::chrono::seconds(30), [this] { return FDone; }))
+            return;
+        // A reader waiting in open counts as one: a writer that does not
+        // wait is let in, and its close is the reader's end of file. Each
+        // reading that waits is let go, until the test ends the watch.
+        while (!FChanged.wait_for(Lock, std::chrono::milliseconds(20), [this] { return FDone; })) {
+            const int Writer = ::open(FPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (Writer >= 0) {
+                FReleased = true;
+                ::close(Writer);
+            }
+        }
+    }
+
+    std::string FPath;
+    bool FMade = false;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FDone = false;
+    bool FReleased = false;
+    std::thread FWatch;
+};
+
+bool IsFifo(const QString& Path)
+{
+    struct stat Status {};
+    return ::lstat(QFile::encodeName(Path).constData(), &Status) == 0 && S_ISFIFO(Status.st_mode);
+}
+
+TEST_F(RememberedServers, AFifoInTheFilesPlaceIsRefusedAtOnceAndMovedAsideByTheNextWrite)
+{
+    TFifoWatch Fifo(File);
+    ASSERT_TRUE(Fifo.Made());
+    TServerStore Store(File);
+    Store.Load();
+    ASSERT_FALSE(Fifo.Finish()) << "the file was opened to wait on";
+    EXPECT_TRUE(Store.Servers().empty());
+    EXPECT_TRUE(Store.Problem().contains(QLatin1String("it is not a regular file"))) << Store.Problem().toStdString();
+
+    ASSERT_TRUE(Store.Remember("new", kEvery)) << Store.Problem().toStdString();
+    EXPECT_TRUE(IsFifo(File + QStringLiteral(".old")));
+    TServerStore Again(File);
+    Again.Load();
+    ASSERT_EQ(Again.Servers().size(), 1u);
+}
+
+// The view file's choice: a FIFO in its place is neither waited on when
+// the choice is read nor replaced when it is written.
+TEST(ViewFile, AFifoInItsPlaceIsRefusedAtOnceAndLeftAsItIs)
+{
+    const QString View = TTableDetails::SettingsFile();
+    const QString Kept = View + QStringLiteral(".kept-by-test");
+    QFile::rename(View, Kept);
+    {
+        TFifoWatch Fifo(View);
+        ASSERT_TRUE(Fifo.Made());
+        TListBox Tables(nullptr);
+        TTreeView Tree(nullptr);
+        TTableDetails Details(Tables, Tree, {});
+        EXPECT_FALSE(Details.On());
+        EXPECT_TRUE(Details.Problem().contains(QLatin1String("is not used: it is not a regular file")))
+            << Details.Problem().toStdString();
+        Details.SetOn(true);
+        ASSERT_FALSE(Fifo.Finish()) << "the view file was opened to wait on";
+        EXPECT_TRUE(Details.On());
+        EXPECT_TRUE(Details.Problem().contains(QLatin1String("is not written: it is not a regular file")))
+            << Details.Problem().toStdString();
+        EXPECT_TRUE(IsFifo(View));
+    }
+    QFile::remove(View);
+    QFile::rename(Kept, View);
+}
+
+// Files the process writes stop at Bytes while it lives, and a write past
+// them fails (EFBIG) rather than ends the process: a disk that is full.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FWas);
+        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{Bytes, FWas.rlim_max};
+        FSet = ::setrlimit(RLIMIT_FSIZE, &Limit) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FWas);
+        std::signal(SIGXFSZ, FSignal);
+    }
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FWas {};
+    void (*FSignal)(int) = nullptr;
+    bool FSet = false;
+};
+
+TEST_F(RememberedServers, AFailedWriteKeepsTheOldFileAsItWasAndSaysSo)
+{
+    TServerStore Store(File);
+    Store.Load();
+    ASSERT_TRUE(Store.Remember("a", kEvery));
+    const QByteArray Old = Contents(File);
+    const QStringList Folder = QDir(QFileInfo(File).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    TLoginDetails Other = kEvery;
+    Other.Host = std::string(400, 'h');
+    {
+        // Room for a file as large as the old one, not for the new one.
+        const TFileSizeLimit Full(static_cast<rlim_t>(Old.size()));
+        ASSERT_TRUE(Full.Set());
+        EXPECT_FALSE(Store.Remember("b", Other));
+        // The whole new file made beside the old one, every write checked.
+        EXPECT_NE(ReplaceFile(QFile::encodeName(File).toStdString(), std::string(Old.size() + 1, 'x')), "");
+    }
+    EXPECT_TRUE(Store.Problem().startsWith(QStringLiteral("The remembered servers could not be saved in ")))
+        << Store.Problem().toStdString();
+    EXPECT_EQ(Contents(File), Old);
+    EXPECT_EQ(QDir(QFileInfo(File).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), Folder);
+    TServerStore Again(File);
+    Again.Load();
+    ASSERT_EQ(Again.Servers().size(), 1u);
+    EXPECT_EQ(Again.Servers()[0].Name, "a");
 }
 
 } // namespace
