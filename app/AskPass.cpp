@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -70,7 +71,13 @@ bool TAskPassDialog::WriteAnswer(std::FILE* Out)
 
 int RunAskPass(int Argc, char** Argv)
 {
-    QApplication Application(Argc, Argv);
+    // Qt reads options of its own (-stylesheet=FILE, -platform, ...) from
+    // the arguments it is given, and ssh's question may quote anybody's
+    // words: Qt is given the program's name only, the question is read here.
+    std::string Name = kProgramName;
+    char* QtArgv[] = {Name.data(), nullptr};
+    int QtArgc = 1;
+    QApplication Application(QtArgc, QtArgv);
     const QString Prompt = Argc > 1 ? QString::fromLocal8Bit(Argv[1]) : QStringLiteral("Passphrase:");
     TAskPassDialog Dialog(Prompt, qgetenv("SSH_ASKPASS_PROMPT") == "confirm");
     if (Dialog.exec() != QDialog::Accepted)

@@ -199,6 +199,23 @@ std::string HelpText()
     return Text;
 }
 
+// An argument as a refusal repeats it: what lies between USER: and the last
+// @ (a password, in an address or an SSH host) shows as ***, and a control
+// character as ?, so the line neither gives a password away nor plays
+// tricks on a terminal.
+std::string Shown(std::string_view Argument)
+{
+    std::string Text(Argument);
+    const std::size_t Scheme = Text.find("://");
+    const std::size_t Start = Scheme == std::string::npos ? 0 : Scheme + 3;
+    const std::size_t At = Text.rfind('@');
+    const std::size_t Colon = Text.find(':', Start);
+    if (At != std::string::npos && At >= Start && Colon < At)
+        Text.replace(Colon + 1, At - Colon - 1, "***");
+    std::replace_if(Text.begin(), Text.end(), [](unsigned char C) { return C < ' ' || C == 0x7f; }, '?');
+    return Text;
+}
+
 TCommandLineResult Refused(std::string Why)
 {
     return {.Action = TCommandLineAction::Refuse, .Options = {}, .Text = std::move(Why)};
@@ -226,7 +243,7 @@ bool TakeOptions(const QCommandLineParser& Parser, TCommandLine& Into, std::stri
         if (!Option.Take || !Parser.isSet(Name))
             continue;
         if (!Option.Take(Bytes(Parser.values(Name).constLast()), Into, Why)) {
-            Why = "--" + std::string(Option.Long) + "=" + Bytes(Parser.values(Name).constLast()) + ": " + Why;
+            Why = "--" + std::string(Option.Long) + "=" + Shown(Bytes(Parser.values(Name).constLast())) + ": " + Why;
             return false;
         }
         Into.NamesServer = true;
@@ -292,7 +309,7 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments)
     if (NamesPassword(Arguments) || (Parsed && Parser.isSet(QStringLiteral("password"))))
         return Refused(kPasswordRefused);
     if (!Parsed)
-        return Refused(Bytes(Parser.errorText()) + " (catalogue-browser --help lists the options)");
+        return Refused(Shown(Bytes(Parser.errorText())) + " (catalogue-browser --help lists the options)");
     if (Parser.isSet(QStringLiteral("help")))
         return {.Action = TCommandLineAction::Help, .Options = {}, .Text = HelpText()};
     if (Parser.isSet(QStringLiteral("version"))) {
@@ -306,12 +323,16 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments)
     TCommandLineResult Result;
     std::string Why;
     const QStringList Addresses = Parser.positionalArguments();
-    if (Addresses.size() > 1)
-        return Refused("more than one address: " + Bytes(Addresses.join(QLatin1Char(' '))));
+    if (Addresses.size() > 1) {
+        std::string All;
+        for (const QString& Address : Addresses)
+            All += (All.empty() ? "" : " ") + Shown(Bytes(Address));
+        return Refused("more than one address: " + All);
+    }
     if (!Addresses.isEmpty()) {
         const std::string Address = Bytes(Addresses.constFirst());
         if (!ParseAddress(Address, Result.Options.Settings, Result.Options.Database, Why))
-            return Refused("the address: " + Why);
+            return Refused("the address " + Shown(Address) + ": " + Why);
         Result.Options.NamesServer = true;
     }
     if (!TakeOptions(Parser, Result.Options, Why))

@@ -51,7 +51,7 @@ TDefinitionWindow::TDefinitionWindow(QWidget& Owner, const String& Database, con
       FKeysLabel(new QLabel(QStringLiteral("Foreign keys"), this)), FKeys(new QListWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("Definition of " + ::Table(Database, Table));
+    setWindowTitle(PlainWindowTitle("Definition of " + ::Table(Database, Table)));
     resize(640, 480);
     FStatus->setText(QStringLiteral("Reading the definition\u2026"));
     FStatus->setTextFormat(Qt::PlainText);
@@ -64,7 +64,10 @@ TDefinitionWindow::TDefinitionWindow(QWidget& Owner, const String& Database, con
     FFind->setAccessibleName(QStringLiteral("Find in the definition"));
     FFind->hide();
     FKeys->setAccessibleName(QStringLiteral("Foreign keys"));
-    FKeysLabel->setBuddy(FKeys);
+    // The keys' line may hold a server's words: plain text, and no buddy,
+    // which would read a "&" there as a shortcut's mark.
+    FKeysLabel->setTextFormat(Qt::PlainText);
+    FKeysLabel->setWordWrap(true);
 
     auto* Buttons = new QHBoxLayout;
     Buttons->addWidget(FFind, 1);
@@ -109,11 +112,11 @@ void TDefinitionWindow::ShowKeys(const TListingResult& Result)
     FKeys->clear();
     if (Result.Outcome != TRequestOutcome::Listed) {
         const String Reason = Result.Failure.Reason.empty() ? String("The request was cancelled.") : Result.Failure.Reason;
-        FKeysLabel->setText("Foreign keys could not be read: " + DisplayCut(Reason, 512));
+        SayOfKeys("Foreign keys could not be read: " + DisplayCut(Reason, 512));
         return;
     }
-    FKeysLabel->setText(Result.Keys.empty() ? QStringLiteral("Foreign keys: none either way")
-                                            : QStringLiteral("Foreign keys (Enter shows the table in the tree)"));
+    SayOfKeys(Result.Keys.empty() ? QStringLiteral("Foreign keys: none either way")
+                                  : QStringLiteral("Foreign keys (Enter shows the table in the tree)"));
     for (const TForeignKey& Key : Result.Keys)
         if (Key.Database == FDatabase && Key.Table == FTable)
             AddKey(Key, true);
@@ -134,6 +137,13 @@ void TDefinitionWindow::AddKey(const TForeignKey& Key, bool Held)
     Item->setData(kNameRole, Bytes(Held ? Key.RefDatabase : Key.Database));
     Item->setData(kTableRole, Bytes(Held ? Key.RefTable : Key.Table));
     Item->setToolTip(Held ? QStringLiteral("A key this table holds") : QStringLiteral("A key that references this table"));
+}
+
+// The line above the keys, which screen readers hear as the list's description.
+void TDefinitionWindow::SayOfKeys(const QString& Text)
+{
+    FKeysLabel->setText(Text);
+    FKeys->setAccessibleDescription(Text);
 }
 
 void TDefinitionWindow::Follow(QListWidgetItem* Item)

@@ -35,6 +35,7 @@ public:
     QLabel* Status() const { return FStatus; }
     QLineEdit* FindField() const { return FFind; }
     QListWidget* Keys() const { return FKeys; }
+    QLabel* KeysLine() const { return FKeysLabel; }
     QPushButton* CopyButton() const { return FCopy; }
     // Finds the find field's text after the cursor, from the top again at
     // the end; true when found.
@@ -45,6 +46,7 @@ public:
 
 private:
     void AddKey(const TForeignKey& Key, bool Held);
+    void SayOfKeys(const QString& Text);
     void Follow(QListWidgetItem* Item);
     void Copy();
 

@@ -1,6 +1,7 @@
 #include "platform/controls/DisplayText.h"
 
 #include <QLocale>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -49,4 +50,17 @@ QString DisplayCut(const String& Bytes, qsizetype Length)
 QString DisplayCount(long long Count)
 {
     return QLocale(QLocale::English).toString(Count);
+}
+
+QString PlainToolTip(const QString& Text)
+{
+    if (!Qt::mightBeRichText(Text))
+        return Text;
+    return "<p style='white-space:pre-wrap'>" + Text.toHtmlEscaped() + "</p>";
+}
+
+QString PlainWindowTitle(const QString& Text)
+{
+    QString Title = Text;
+    return Title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }

@@ -26,3 +26,13 @@ QString DisplayCut(const String& Bytes, qsizetype Length);
 
 // A count as the window writes it, "1,234,567", whatever the user's settings.
 QString DisplayCount(long long Count);
+
+// Outside text (a name, a comment, a definition, a server's or ssh's words)
+// as a tooltip that shows it as it is. Qt draws a tooltip that looks like
+// markup (Qt::mightBeRichText) as markup: such text is escaped and wrapped,
+// its blanks and line breaks kept; any other text is left as it is.
+QString PlainToolTip(const QString& Text);
+
+// A window title that shows Text as it is: Qt reads "[*]" in a title as the
+// place of the modified mark and drops it, so each "[*]" is written twice.
+QString PlainWindowTitle(const QString& Text);

@@ -65,6 +65,7 @@ TFilterField::TFilterField(QAbstractItemView& View)
     Layout->setSpacing(0);
     Layout->addWidget(FEdit);
     Layout->addWidget(FSummary);
+    FSummary->setTextFormat(Qt::PlainText);
     FEdit->setClearButtonEnabled(true);
     FEdit->setMaxLength(MaxLength);
     FEdit->installEventFilter(this);

@@ -4,7 +4,6 @@
 
 #include "platform/controls/DisplayText.h"
 
-#include <QTextDocument>
 #include <QVariant>
 
 // The roles a hint answers; an empty hint answers none of them.
@@ -13,14 +12,11 @@ inline bool IsHintRole(int Role)
     return Role == Qt::ToolTipRole || Role == Qt::AccessibleDescriptionRole;
 }
 
-// A tooltip shows text that looks like markup as markup; a hint, which may
-// hold anything a server sent, is escaped there so that it shows as it is.
+// A hint may hold anything a server sent: its tooltip shows it as it is.
 inline QVariant HintData(const String& Hint, int Role)
 {
     if (Hint.empty())
         return {};
     const QString Text = DisplayText(Hint);
-    if (Role == Qt::ToolTipRole && Qt::mightBeRichText(Text))
-        return QString("<p style='white-space:pre'>" + Text.toHtmlEscaped() + "</p>");
-    return Text;
+    return Role == Qt::ToolTipRole ? PlainToolTip(Text) : Text;
 }

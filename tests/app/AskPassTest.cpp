@@ -3,12 +3,16 @@
 // pipe with a newline and leaves the field.
 #include "app/AskPass.h"
 
+#include "Subprocess.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 
 namespace {
@@ -61,6 +65,24 @@ TEST(AskPass, TheAnswerGoesOutWithANewlineAndLeavesTheField)
     const std::size_t Read = std::fread(Buffer, 1, sizeof Buffer, Out);
     std::fclose(Out);
     EXPECT_EQ(std::string(Buffer, Read), "correct horse \xc3\xa9\n");
+}
+
+// ssh hands the prompt program its question as the one argument, and the
+// question may quote a server's words: Qt never reads it as an option of
+// its own. With "-stylesheet=FILE" (or "-stylesheet FILE") taken, Qt would
+// apply FILE, which renames the window and rewrites the prompt.
+TEST(AskPass, TheArgumentIsThePromptAndNoOptionOfQts)
+{
+    const QTemporaryDir Folder;
+    ASSERT_TRUE(Folder.isValid());
+    const std::string Sheet = Folder.filePath(QStringLiteral("sheet.qss")).toStdString();
+    std::ofstream(Sheet) << "QDialog { qproperty-windowTitle: \"from the sheet\"; }\n"
+                            "QLabel { qproperty-text: \"from the sheet\"; }\n";
+    for (const std::string& Argument : {"-stylesheet=" + Sheet, std::string("-stylesheet")}) {
+        const TProcessResult Run = RunProcess({ASKPASS_REPORT_PROGRAM, Argument, Sheet});
+        EXPECT_EQ(Run.Status, 1) << Run.Output; // cancelled
+        EXPECT_EQ(Run.Output, "title: SSH for the catalogue browser\nprompt: " + Argument + "\nstyle sheet: \n");
+    }
 }
 
 } // namespace

@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                "back`tick", {}},
         TTaken{"DatabaseEncodedSlashAndUnicode", {"mysql://db/a%2Fb%20caf%C3%A9"}, With([](auto& D) { D.Host = "db"; }),
                "a/b café", {}},
+        TTaken{"PercentInLowerCase", {"mysql://ann%3aadmin@db/a%2fb%20caf%c3%a9"},
+               With([](auto& D) { D.Host = "db", D.User = "ann:admin"; }), "a/b café", {}},
         TTaken{"OptionsOverTheAddress", {"mysql://ann@db:3307/shop", "-u", "bob", "-P", "3308"},
                With([](auto& D) { D.Host = "db", D.Port = 3308, D.User = "bob"; }), "shop", {}}),
     [](const testing::TestParamInfo<TTaken>& Info) { return std::string(Info.param.Name); });
@@ -138,13 +140,21 @@ TEST_P(CommandLineRefused, SaysWhyInOneLine)
 }
 
 constexpr const char* kPasswordWords = "a password is never taken from the command line";
-constexpr const char* kAddressPassword = "an address never holds a password";
 constexpr const char* kPortWords = "a port is a number from 1 to 65535";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineRefused,
-    testing::Values(TRefused{"AddressWithPassword", {"mysql://ann:s3cret@db"}, kAddressPassword},
-                    TRefused{"AddressWithEmptyPassword", {"mysql://ann:@db/shop"}, kAddressPassword},
+    testing::Values(TRefused{"AddressWithPassword", {"mysql://ann:s3cret@db"},
+                             "the address mysql://ann:***@db: an address never holds a password"},
+                    TRefused{"AddressWithEmptyPassword", {"mysql://ann:@db/shop"},
+                             "the address mysql://ann:***@db/shop: an address never holds a password"},
+                    TRefused{"AddressWithPasswordOfSlashAndAt", {"mysql://ann:s3/cr@et@db"},
+                             "the address mysql://ann:***@db: a port is"},
+                    TRefused{"AddressWithControlCharacters", {"mysql://db:0\x1b[2J\n"}, "mysql://db:0?[2J?: a port"},
+                    TRefused{"TwoAddressesOneWithPassword", {"mysql://ann:s3cret@a", "mysql://b"},
+                             "more than one address: mysql://ann:***@a mysql://b"},
+                    TRefused{"SshWithPassword", {"--ssh=ann:s3cret@"}, "--ssh=ann:***@: it names no host"},
+                    TRefused{"UnknownOptionWithPassword", {"--ann:s3cret@db"}, "Unknown option 'ann:***@db'"},
                     TRefused{"PasswordOption", {"--password=s3cret"}, kPasswordWords},
                     TRefused{"PasswordOptionAlone", {"--password"}, kPasswordWords},
                     TRefused{"ShortPasswordJoined", {"-ps3cret"}, kPasswordWords},

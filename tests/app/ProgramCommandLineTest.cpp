@@ -159,7 +159,8 @@ TEST_F(DesktopEntry, RefusesAnAddressWithAPassword)
 {
     const TProcessResult Refused = Open("mysql://ann:s3cret@db.example");
     EXPECT_EQ(Refused.Status, 2);
-    EXPECT_EQ(Refused.Output.rfind("catalogue-browser: the address: an address never holds a password", 0), 0u)
+    EXPECT_EQ(Refused.Output.rfind("catalogue-browser: the address mysql://ann:***@db.example: an address never holds "
+                                   "a password", 0), 0u)
         << Refused.Output;
 }
 
