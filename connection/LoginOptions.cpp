@@ -148,8 +148,11 @@ bool ClearTextAllowed(const TMySQLDirectConnect& Direct)
 template <std::size_t N>
 void Append(String& List, const std::string_view (&Methods)[N])
 {
-    for (std::string_view Method : Methods)
-        List += (List.empty() ? "" : ",") + String(Method);
+    for (std::string_view Method : Methods) {
+        if (!List.empty())
+            List += ',';
+        List += Method;
+    }
 }
 
 // The method that the library's message names between single quotes.
