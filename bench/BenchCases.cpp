@@ -28,15 +28,16 @@ String ClientLibraryName()
     return File.substr(File.rfind('/') + 1);
 }
 
-// Logs in; with a CaFile, with Verify server against it.
-void Connect(TMySQLConnection& Connection, unsigned Port, const String& CaFile = {})
+// Logs in; with a CaFile, encrypted with Mode (Verify server: against it).
+void Connect(TMySQLConnection& Connection, unsigned Port, const String& CaFile = {},
+             TMySQLEncryption Mode = meVerifyServer)
 {
     Connection.LibraryPath = ClientLibraryDir();
     TMySQLDirectConnect& Direct = *Connection.ServerOption()->DirectConnection();
     Direct.LibraryName = ClientLibraryName();
     Direct.Port = Port;
     if (!CaFile.empty()) {
-        Direct.Encryption = meVerifyServer;
+        Direct.Encryption = Mode;
         Direct.SslCA = CaFile;
     }
     if (!Connection.Connect())
@@ -119,6 +120,16 @@ void EmptyEncryptedDatabaseList(TBenchContext& C)
 int ClickEncryptedListDatabase(TBenchContext& C)
 {
     return ClickListDatabaseOf(*C.EncryptedWindow);
+}
+
+void EmptyRelayedDatabaseList(TBenchContext& C)
+{
+    EmptyDatabaseListOf(*C.RelayedWindow);
+}
+
+int ClickRelayedListDatabase(TBenchContext& C)
+{
+    return ClickListDatabaseOf(*C.RelayedWindow);
 }
 
 void EmptyTunnelDatabaseList(TBenchContext& C)
@@ -328,12 +339,14 @@ double DetailsBytesPerTable()
 
 TBenchContext::TBenchContext(unsigned Port, const String& CaFile)
     : Raw(BENCH_CLIENT_LIBRARY, Port), EncryptedRaw(BENCH_CLIENT_LIBRARY, Port, CaFile),
-      Window(NewShownWindow(Port)), EncryptedWindow(NewShownWindow(Port)), DetailsWindow(NewShownWindow(Port))
+      Window(NewShownWindow(Port)), EncryptedWindow(NewShownWindow(Port)), RelayedWindow(NewShownWindow(Port)),
+      DetailsWindow(NewShownWindow(Port))
 {
     DetailsWindow->Details().SetOn(true, false);
     Connect(Connection, Port);
     Connect(*Window->MySQLConnection1, Port);
     Connect(*EncryptedWindow->MySQLConnection1, Port, CaFile);
+    Connect(*RelayedWindow->MySQLConnection1, Port, CaFile, meRequired);
     Connect(*DetailsWindow->MySQLConnection1, Port);
     // The window logs in through the tunnel, and the raw client goes
     // through that very tunnel's socket.
@@ -372,6 +385,8 @@ const std::vector<TBenchCase>& Cases()
         {"list database", "databases", 0, 0, true, EmptyDatabaseList, ClickListDatabase},
         {"list database, encrypted", "databases, encrypted", 0, 0, true, EmptyEncryptedDatabaseList,
          ClickEncryptedListDatabase},
+        {"list database, Required (relayed)", "databases, encrypted", 0, 0, true, EmptyRelayedDatabaseList,
+         ClickRelayedListDatabase},
         {"list database, through SSH", "databases, through SSH", 0, 0, true, EmptyTunnelDatabaseList,
          ClickTunnelListDatabase},
         {"Build Tree", "databases", 0, 0, true, EmptyTree, ClickBuildTree},
@@ -402,6 +417,7 @@ const std::vector<std::pair<const char*, const char*>>& EncryptedTwins()
 {
     static const std::vector<std::pair<const char*, const char*>> List = {
         {"list database, encrypted", "list database"},
+        {"list database, Required (relayed)", "list database"},
     };
     return List;
 }

@@ -32,6 +32,9 @@ struct TBenchContext {
     TRawClient EncryptedRaw;
     std::unique_ptr<TForm1> Window;
     std::unique_ptr<TForm1> EncryptedWindow;
+    // Encrypted with "Required", which MariaDB's library logs in to
+    // through the program's relay.
+    std::unique_ptr<TForm1> RelayedWindow;
     std::unique_ptr<TForm1> DetailsWindow; // with "Table details" on
     TMySQLConnection Connection{nullptr};
     TStringList Names;            // where the component's listings go
