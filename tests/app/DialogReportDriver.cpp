@@ -4,6 +4,8 @@
 // and closes the window as a window manager does.
 #include "app/LoginDialog.h"
 
+#include "ReportDriver.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,29 +14,22 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-// Ends a run that hangs, e.g. one whose dialog never opens.
-constexpr int kGiveUpMs = 60000;
-
-void Report(const char* Field, const QString& Value)
-{
-    std::printf("%s: %s\n", Field, Value.toUtf8().constData());
-}
+using report::Line;
 
 void ReportDialog()
 {
     auto* Dialog = dynamic_cast<TLoginDialog*>(QApplication::activeModalWidget());
     if (!Dialog)
         return;
-    Report("host", Dialog->HostEdit()->text());
-    Report("port", Dialog->PortEdit()->text());
-    Report("user", Dialog->UserEdit()->text());
-    Report("password length", QString::number(Dialog->PasswordEdit()->text().size()));
-    Report("encryption", Dialog->EncryptionBox()->currentText());
-    Report("CA certificate", Dialog->FileEdit(TLoginDialog::fCa)->text());
+    Line("host", Dialog->HostEdit()->text());
+    Line("port", Dialog->PortEdit()->text());
+    Line("user", Dialog->UserEdit()->text());
+    Line("password length", QString::number(Dialog->PasswordEdit()->text().size()));
+    Line("encryption", Dialog->EncryptionBox()->currentText());
+    Line("CA certificate", Dialog->FileEdit(TLoginDialog::fCa)->text());
     std::fflush(stdout);
     Dialog->reject();
     QTimer::singleShot(0, [] {
@@ -46,14 +41,7 @@ void ReportDialog()
 
 void Start()
 {
-    auto* Watch = new QTimer(QCoreApplication::instance());
-    QObject::connect(Watch, &QTimer::timeout, ReportDialog);
-    Watch->start(20);
-    QTimer::singleShot(kGiveUpMs, [] {
-        std::printf("gave up\n");
-        std::fflush(stdout);
-        std::_Exit(3);
-    });
+    report::Watch(ReportDialog);
 }
 
 } // namespace
