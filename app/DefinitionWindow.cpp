@@ -1,6 +1,7 @@
 #include "app/DefinitionWindow.h"
 
 #include "platform/controls/DisplayText.h"
+#include "platform/controls/WindowAccessible.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -50,6 +51,7 @@ TDefinitionWindow::TDefinitionWindow(QWidget& Owner, const String& Database, con
       FText(new QPlainTextEdit(this)), FFind(new QLineEdit(this)), FCopy(new QPushButton(QStringLiteral("Copy"), this)),
       FKeysLabel(new QLabel(QStringLiteral("Foreign keys"), this)), FKeys(new QListWidget(this))
 {
+    InstallWindowAccessibility();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(PlainWindowTitle("Definition of " + ::Table(Database, Table)));
     resize(640, 480);

@@ -2,6 +2,7 @@
 
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/NameFilter.h"
+#include "platform/controls/WindowAccessible.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -197,6 +198,7 @@ TFindWindow::TFindWindow(QWidget* Parent)
       FInSelected(new QRadioButton(QStringLiteral("the selected database"))),
       FFind(new QPushButton(QStringLiteral("Find"))), FResults(new QTreeView), FModel(new TFoundModel(this))
 {
+    InstallWindowAccessibility();
     setWindowTitle(QStringLiteral("Find in the catalogue"));
     FText->setAccessibleName(QStringLiteral("Name or pattern"));
     FText->setPlaceholderText(QStringLiteral("a name, or a pattern with * and ?"));

@@ -2,6 +2,7 @@
 #include "platform/controls/Form.h"
 
 #include "platform/controls/DisplayText.h"
+#include "platform/controls/WindowAccessible.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -51,6 +52,7 @@ void SetTextColor(QPalette& Palette, const QColor& Color)
 
 TForm::TForm(TComponent* AOwner) : TComponent(AOwner), FWidget(std::make_unique<TFormWidget>(*this))
 {
+    InstallWindowAccessibility();
     FFont.OnChange = [this] { ApplyLook(); };
     ApplyLook();
     SetOuterSize(FOuterSize);

@@ -4,6 +4,8 @@
 #include "LoginDialogDriver.h"
 #include "Subprocess.h"
 #include "WindowTestSupport.h"
+#include "app/DefinitionWindow.h"
+#include "app/FindWindow.h"
 #include "mysql/mysql.h"
 #include "platform/controls/TreeItemView.h"
 #include "tests/fixture/FixtureClient.h"
@@ -12,6 +14,7 @@
 
 #include "platform/controls/TreeModel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -364,6 +367,31 @@ TEST_F(WindowOverFixture, TheDefaultPromptIsTheLoginDialogOverTheWindow)
     EXPECT_EQ(Parent, Own->Widget());
     EXPECT_LE(Offset.manhattanLength(), 2) << Offset.x() << "," << Offset.y();
     EXPECT_EQ(ConnectCalls(), Lines{R"(mysql_real_connect(H1,"localhost","reader","secret",null,3310,null,0))"});
+}
+
+// A screen reader reads each top-level window as a frame named by its title,
+// and the login dialog as a dialog.
+TEST(TopLevelWindows, AreFramesNamedByTheirTitles)
+{
+    auto W = NewWindow();
+    W->ShowFind();
+    auto* Definition = new TDefinitionWindow(*W->Widget(), "shop", "orders"); // the window's child
+    TLoginDialog Login(TLoginDetails{}, W->Widget());
+    const std::vector<std::pair<QWidget*, QAccessible::Role>> Windows = {
+        {W->Widget(), QAccessible::Window},
+        {W->FindWindow(), QAccessible::Window},
+        {Definition, QAccessible::Window},
+        {&Login, QAccessible::Dialog}};
+    for (const auto& [Window, Role] : Windows) {
+        QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Window);
+        ASSERT_NE(Accessible, nullptr);
+        EXPECT_EQ(Accessible->role(), Role) << Window->windowTitle().toStdString();
+        EXPECT_FALSE(Window->windowTitle().isEmpty());
+        EXPECT_EQ(Accessible->text(QAccessible::Name), Window->windowTitle());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(W->FindWindow())->text(QAccessible::Name), "Find in the catalogue");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Definition)->text(QAccessible::Name),
+              "Definition of `shop`.`orders`");
 }
 
 // The program itself, built over the fixture: a user logs in through the
