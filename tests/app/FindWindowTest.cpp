@@ -1,8 +1,9 @@
 // Find in the catalogue and Refresh in the real window, against a real
-// server: what a text finds, a result revealed in the tree, Cancel, what a
-// user without privileges sees, a hostile answer; Refresh keeps open nodes,
-// the selection and the filter.
+// server: what a text finds, a result revealed in the tree, Cancel, a search
+// sent again on a new session, what a user without privileges sees, a
+// hostile answer; Refresh keeps open nodes, the selection and the filter.
 #include "Catalogue.h"
+#include "FaultProxy.h"
 #include "HostileServer.h"
 #include "TestServer.h"
 #include "WindowTestSupport.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <map>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -152,8 +154,16 @@ TEST_F(Finding, ASecondSearchReplacesTheFirstsResults)
     EXPECT_EQ(Found(), (std::set<std::string>{"MixedCase", "mixedcase"}));
 }
 
-TEST_F(Finding, OneDatabaseOnlyWhenAsked)
+// "The selected database" with none selected searches nothing: no
+// database's names, and no request at all.
+TEST_F(Finding, OneDatabaseOnlyWhenAskedAndNoneWhileNoneIsSelected)
 {
+    Find().InSelected().setChecked(true);
+    Search("a", true, false);
+    EXPECT_EQ(W->FindWindow()->Found().Count(), 0u);
+    EXPECT_FALSE(W->MySQLConnection1->Connected());
+    EXPECT_EQ(StatusText(), QString()) << StatusText().toStdString();
+
     W->Button1->Click();
     AwaitRequests(*W);
     ASSERT_TRUE(Select(*W->ListBox1, kFindDb));
@@ -165,23 +175,33 @@ TEST_F(Finding, OneDatabaseOnlyWhenAsked)
         EXPECT_EQ(Model.Row(I).Database, kFindDb);
 }
 
-// The tree is empty: Build Tree, the database, the table and its fields
-// are opened through the tree's own path, and the column is selected.
-TEST_F(Finding, RevealsAColumnWhoseDatabaseIsNotLoaded)
+// A column found is selected itself, never its table or its group: from an
+// empty tree (Build Tree, the database, the table and its fields opened
+// through the tree's own path), from a tree with its database open, and
+// with everything open already. Each reveal starts with the last one's
+// table selected, where a walk that stops short would leave the selection.
+TEST_F(Finding, RevealsTheColumnItselfWhateverTheTreeHasOpen)
 {
     Search("customer_id", false, true);
     ASSERT_EQ(W->TreeView1->Items().Count(), 0);
     const TFoundModel& Model = W->FindWindow()->Found();
-    std::size_t Row = 0;
-    while (Row < Model.Count() && Model.Row(Row).Database != kFindDb)
-        ++Row;
-    ASSERT_LT(Row, Model.Count());
-    W->FindWindow()->Reveal(static_cast<int>(Row));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !W->TreeWalk().Busy(); }, 60000));
-    const TTreeNode* Selected = W->TreeView1->Selected();
-    ASSERT_NE(Selected, nullptr);
-    EXPECT_EQ(TTreeWalk::PathOf(*Selected),
-              (TNodePath{kFindDb, Model.Row(Row).Table, "fields", "customer_id"}));
+    std::vector<int> Rows;
+    for (std::size_t I = 0; I < Model.Count(); ++I)
+        if (Model.Row(I).Database == kFindDb)
+            Rows.push_back(static_cast<int>(I));
+    ASSERT_GE(Rows.size(), 2u);
+    for (const int Row : {Rows[0], Rows[1], Rows[0]}) {
+        const String& Table = Model.Row(std::size_t(Row)).Table;
+        SCOPED_TRACE(Table);
+        W->FindWindow()->Reveal(Row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !W->TreeWalk().Busy(); }, 60000));
+        const TTreeNode* Selected = W->TreeView1->Selected();
+        ASSERT_NE(Selected, nullptr);
+        EXPECT_EQ(TTreeWalk::PathOf(*Selected), (TNodePath{kFindDb, Table, "fields", "customer_id"}));
+        TTreeNode* TableNode = Child(*TopLevel(*W->TreeView1, kFindDb), Table);
+        ASSERT_NE(TableNode, nullptr);
+        W->TreeView1->SetSelected(TableNode);
+    }
 }
 
 TEST_F(Finding, ANameOfAnyBytesIsRevealedExactly)
@@ -258,6 +278,50 @@ TEST_F(Finding, CancelEndsASearchOnAPausedServer)
     EXPECT_FALSE(W->Busy());
     EXPECT_TRUE(StatusText().contains("was cancelled")) << StatusText().toStdString();
     Own.Resume();
+}
+
+// A session lost while the search's rows arrive: the search is sent again
+// on a new session, and the window shows that attempt's rows only, none of
+// what the first one had handed over already.
+TEST_F(Finding, ASearchSentAgainOnANewSessionShowsOnlyTheSecondAttemptsRows)
+{
+    const auto Rows = [this] {
+        std::map<std::string, int> Times;
+        const TFoundModel& Model = W->FindWindow()->Found();
+        for (std::size_t I = 0; I < Model.Count(); ++I)
+            ++Times[Model.Row(I).Database + "." + Model.Row(I).Table + "." + Model.Row(I).Column];
+        return Times;
+    };
+    // Where the search's answer lies in the bytes to the window, and what it
+    // holds, through a proxy that cuts nothing.
+    std::size_t Before = 0, After = 0;
+    std::map<std::string, int> Expected;
+    std::size_t Shown = 0;
+    {
+        const TFaultProxy Whole(TestServer::Shared().Port());
+        W->MySQLConnection1->ServerOption()->DirectConnection()->Port = Whole.Port();
+        W->Button1->Click();
+        AwaitRequests(*W);
+        Before = Whole.Passed().ToClient;
+        Search("col_", false, true);
+        After = Whole.Passed().ToClient;
+        Expected = Rows();
+        Shown = W->FindWindow()->Found().Count();
+        W.reset();
+    }
+    ASSERT_GE(Shown, 3000u);
+    ASSERT_GT(After - Before, 20000u);
+
+    const TFaultProxy Cut(TestServer::Shared().Port(), TCut{TDirection::ToClient, (Before + After) / 2, true});
+    W = NewWindow();
+    W->MySQLConnection1->ServerOption()->DirectConnection()->Port = Cut.Port();
+    W->Show();
+    W->Button1->Click();
+    AwaitRequests(*W);
+    Search("col_", false, true);
+    EXPECT_TRUE(StatusText().startsWith("The connection was lost; reconnected to ")) << StatusText().toStdString();
+    EXPECT_EQ(W->FindWindow()->Found().Count(), Shown);
+    EXPECT_TRUE(Rows() == Expected) << "not the rows an uncut search shows";
 }
 
 // Each test has a database of its own (made with the test catalogue, so

@@ -15,6 +15,7 @@
 #include "platform/controls/TreeModel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,16 +146,54 @@ TEST_F(TableDetails, KindsCountsAndSizesAreTheServersInTheListAndTheTree)
     EXPECT_NE(Text(ListData(Counted, Qt::ToolTipRole)).find("MyISAM: counted exactly"), std::string::npos);
 }
 
+// What an icon covers, as its opacity.
+QImage Shape(const QIcon& Icon)
+{
+    return Icon.pixmap(16).toImage().convertToFormat(QImage::Format_Alpha8);
+}
+
+bool Drawn(const QImage& Image)
+{
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            if (Image.pixelColor(X, Y).alpha() > 0)
+                return true;
+    return false;
+}
+
 TEST_F(TableDetails, EachKindHasAnIconOfItsOwnShape)
 {
     const TTableKind Kinds[] = {TTableKind::BaseTable, TTableKind::View, TTableKind::SystemView,
                                 TTableKind::Sequence, TTableKind::Temporary};
-    for (const TTableKind A : Kinds)
-        for (const TTableKind B : Kinds) {
-            const QImage ImageA = W->Details().IconOf(A).pixmap(16).toImage().convertToFormat(QImage::Format_Alpha8);
-            const QImage ImageB = W->Details().IconOf(B).pixmap(16).toImage().convertToFormat(QImage::Format_Alpha8);
-            EXPECT_EQ(ImageA == ImageB, A == B) << KindWords(A) << " / " << KindWords(B);
-        }
+    for (const TTableKind A : Kinds) {
+        EXPECT_TRUE(Drawn(Shape(W->Details().IconOf(A)))) << KindWords(A);
+        for (const TTableKind B : Kinds)
+            EXPECT_EQ(Shape(W->Details().IconOf(A)) == Shape(W->Details().IconOf(B)), A == B)
+                << KindWords(A) << " / " << KindWords(B);
+    }
+}
+
+// No real server here shows a temporary table in the catalogue; one that
+// does gets it drawn with its own shape and named in its hint, in the list
+// and the tree.
+TEST_F(TableDetails, ATemporaryTableShowsItsKindsIcon)
+{
+    const THostileServer Hostile("status-with-a-temporary-table");
+    W = NewWindowOn(Hostile.Port(), true);
+    ListTables("alpha");
+    ASSERT_EQ(ItemsOf(*W->ListBox2), (Lines{"t1", "t2"}));
+    TTreeNode& Database = OpenDatabase("alpha");
+    ASSERT_EQ(TextsOf(Database), (Lines{"t1", "t2"}));
+    const std::pair<TTableKind, const char*> Expected[] = {{TTableKind::Temporary, "temporary table, "},
+                                                           {TTableKind::BaseTable, "base table, "}};
+    for (int I = 0; I < 2; ++I) {
+        const auto& [Kind, Hint] = Expected[I];
+        SCOPED_TRACE(KindWords(Kind));
+        const QImage Icon = Shape(W->Details().IconOf(Kind));
+        EXPECT_TRUE(Shape(ListData(I, Qt::DecorationRole).value<QIcon>()) == Icon) << "in the list";
+        EXPECT_TRUE(Shape(NodeData(*Database.Item(I), Qt::DecorationRole).value<QIcon>()) == Icon) << "in the tree";
+        EXPECT_EQ(Text(ListData(I, Qt::ToolTipRole)).rfind(Hint, 0), 0u) << Text(ListData(I, Qt::ToolTipRole));
+    }
 }
 
 struct TDefinitionCase {
@@ -221,6 +260,43 @@ TEST_F(TableDetails, F4ShowsTheSelectedTablesDefinitionWithFindAndAFailureSaysWh
     EXPECT_NE(Missing.Status()->text().toStdString().find("1146"), std::string::npos)
         << Missing.Status()->text().toStdString();
     EXPECT_TRUE(Missing.Definition().empty());
+}
+
+// Enter in the find field goes from match to match and, after the last,
+// from the top again. Copy copies a selection over several lines with its
+// line ends, and the whole definition when nothing is selected.
+TEST_F(TableDetails, TheDefinitionsFindWrapsAroundAndCopyKeepsLineEnds)
+{
+    TDefinitionWindow& Window = ShowDefinition(kKindsDb, kParentTable);
+    Window.show();
+    const QString Shown = Window.Text()->toPlainText();
+    const QString Wanted = QStringLiteral("int(11)");
+    std::vector<qsizetype> Starts;
+    for (qsizetype At = Shown.indexOf(Wanted); At >= 0; At = Shown.indexOf(Wanted, At + 1))
+        Starts.push_back(At);
+    ASSERT_GE(Starts.size(), 2u);
+    Window.FindField()->setText(Wanted);
+    for (int Round = 0; Round < 2; ++Round)
+        for (const qsizetype Start : Starts) {
+            QTest::keyClick(Window.FindField(), Qt::Key_Return);
+            EXPECT_EQ(Window.Text()->textCursor().selectionStart(), Start) << "round " << Round;
+        }
+    Window.FindField()->setText(QStringLiteral("no such text"));
+    EXPECT_FALSE(Window.FindNext());
+
+    const qsizetype End = Starts[1] + Wanted.size();
+    ASSERT_TRUE(Shown.left(End).contains('\n'));
+    QTextCursor Selection = Window.Text()->textCursor();
+    Selection.setPosition(0);
+    Selection.setPosition(static_cast<int>(End), QTextCursor::KeepAnchor);
+    Window.Text()->setTextCursor(Selection);
+    QTest::mouseClick(Window.CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Shown.left(End).toStdString());
+    Selection.clearSelection();
+    Window.Text()->setTextCursor(Selection);
+    QTest::mouseClick(Window.CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), Window.Definition());
+    Window.close();
 }
 
 TEST_F(TableDetails, KeysShowBothWaysAcrossDatabasesAndALinkRevealsItsTableInTheTree)

@@ -81,6 +81,14 @@ TEST(FoundInbox, KeepsTheChosenDatabaseByItsBytesAndHandsOverInBatches)
     EXPECT_TRUE(Taken.Restart);
     EXPECT_EQ(Inbox.Count(), 1u);
     EXPECT_FALSE(Inbox.Take().Restart);
+    Inbox.Begin();
+    Inbox.Add({{"Shop", "lost"}});
+    Inbox.Begin(); // sent again before the window took the first attempt's rows: they go too
+    Inbox.Add({{"Shop", "b"}});
+    Taken = Inbox.Take();
+    EXPECT_TRUE(Taken.Restart);
+    ASSERT_EQ(Taken.Batches.size(), 1u);
+    EXPECT_EQ(Taken.Batches[0][0].Table, "b");
 }
 
 } // namespace

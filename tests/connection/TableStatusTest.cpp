@@ -58,6 +58,8 @@ const TSummaryCase kSummaries[] = {
     {"ViewHasNoSizes", {"v", "VIEW", TField(), TField(), TField(), TField(), "VIEW"}, "", "view"},
     {"Sequence", {"s", "SEQUENCE", "InnoDB", "1", "16384", "0", ""}, "~1 row \xc2\xb7 16 kB",
      "sequence, 1 row (an estimate), data 16 kB, index 0 B, InnoDB"},
+    {"Temporary", {"tmp", "TEMPORARY", "InnoDB", "2", "16384", "0", ""}, "~2 rows \xc2\xb7 16 kB",
+     "temporary table, 2 rows (an estimate), data 16 kB, index 0 B, InnoDB"},
     {"SystemView", {"PLUGINS", "SYSTEM VIEW", "Aria", TField(), "8192", "8192", ""}, "16 kB",
      "system view, data 8.2 kB, index 8.2 kB, Aria"},
     // What no server sends: counts that are no numbers, an unknown kind.
@@ -70,6 +72,32 @@ const TSummaryCase kSummaries[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableStatusTexts, testing::ValuesIn(kSummaries),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Three figures at most: a count that would round to 1000 of a unit is one
+// of the next, with its decimal.
+TEST(TableStatusTexts, RollOverToTheNextUnitAtEachBoundary)
+{
+    struct TSizeCase {
+        const char* Rows;
+        const char* Bytes;
+        const char* Summary;
+    };
+    const TSizeCase Cases[] = {
+        {"999", "999", "999 rows \xc2\xb7 999 B"},
+        {"1000", "1000", "1.0k rows \xc2\xb7 1.0 kB"},
+        {"9949", "9949", "9.9k rows \xc2\xb7 9.9 kB"},
+        {"9950", "9960", "10k rows \xc2\xb7 10 kB"},
+        {"99499", "99500", "99k rows \xc2\xb7 100 kB"},
+        {"999499", "999499", "999k rows \xc2\xb7 999 kB"},
+        {"999500", "999600", "1.0M rows \xc2\xb7 1.0 MB"},
+        {"999999999", "999600000", "1.0G rows \xc2\xb7 1.0 GB"},
+        {"999600000000000000", "1000000000000000000", "1.0E rows \xc2\xb7 1.0 EB"},
+    };
+    for (const TSizeCase& Case : Cases) {
+        const TTableStatusList List = ListOf({{"t", "BASE TABLE", "MyISAM", Case.Rows, Case.Bytes, "0", ""}});
+        EXPECT_EQ(StatusSummary(List.At(0)), Case.Summary) << Case.Bytes;
+    }
+}
 
 TEST(TableStatusList, MatchesTheListedNamesByNameAndInternsTexts)
 {

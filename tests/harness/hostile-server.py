@@ -178,6 +178,12 @@ def result(header, rows):
 
 # A table's details as SHOW TABLE STATUS names them: not the columns asked for.
 STATUS_OF_ANOTHER_SHAPE = result([b"Name", b"Engine", b"Rows"], [[b"t1", b"InnoDB", b"12"]])
+# A temporary table beside a base table: a server that shows a session's temporary tables in
+# information_schema.TABLES gives them the kind TEMPORARY.
+STATUS_WITH_A_TEMPORARY_TABLE = result(HEADERS["status"], [
+    [b"t1", b"TEMPORARY", b"InnoDB", b"2", b"16384", b"0", b""],
+    [b"t2", b"BASE TABLE", b"MyISAM", b"1", b"20", b"1024", b""],
+])
 # A definition without its text.
 DEFINITION_OF_ANOTHER_SHAPE = result([b"Table"], [[b"t1"]])
 HUGE_DEFINITION = result(HEADERS["definition"],
@@ -261,6 +267,7 @@ SCENARIOS = {
     "wrong-sequence": Scenario("databases", wrong_sequence, close=True),
     "short-row": Scenario("indexes", short_row, close=True),
     "status-of-another-shape": Scenario("status", STATUS_OF_ANOTHER_SHAPE),
+    "status-with-a-temporary-table": Scenario("status", STATUS_WITH_A_TEMPORARY_TABLE),
     "definition-of-another-shape": Scenario("definition", DEFINITION_OF_ANOTHER_SHAPE),
     "huge-definition": Scenario("definition", HUGE_DEFINITION),
     "reference-loop": Scenario("keys", REFERENCE_LOOP),
