@@ -200,15 +200,14 @@ bool TSession::LogInAt(const TMySQLDirectConnect& Direct, const TEndpoint& To, c
     std::uint32_t TimeOut = Direct.TimeOut;
     if (mysql_options(FClientHandle, MYSQL_OPT_CONNECT_TIMEOUT, &TimeOut) != 0)
         return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason("MYSQL_OPT_CONNECT_TIMEOUT"));
-    const bool Interruptible = CurrentInterruption() != nullptr;
     for (const std::vector<TLoginOption>& Calls :
-         {PlanWaiting(Direct, ClientLibFamily, Interruptible), Plan.Calls, PlanLoginLimits(Direct, ClientLibFamily)})
+         {PlanWaiting(Direct, ClientLibFamily), Plan.Calls, PlanLoginLimits(Direct, ClientLibFamily)})
         for (const TLoginOption& Call : Calls)
             if (SetOption(FClientHandle, Call) != 0)
                 return RefuseWithLibraryReason(Direct.UserPassword, OptionRefusedReason(Call.Option->Name));
     if (!mysql_real_connect)
         return Refuse(MissingEntryReason(File, "mysql_real_connect"));
-    if (Interruptible && CurrentInterruption()->Cancelled())
+    if (CurrentInterruption() && CurrentInterruption()->Cancelled())
         return Refuse("The login was cancelled before it was sent.");
     // Empty settings go as empty texts, never as null.
     // No socket file: the library's own.

@@ -100,14 +100,16 @@ TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFami
     return Plan;
 }
 
-std::vector<TLoginOption> PlanWaiting(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool Interruptible)
+std::vector<TLoginOption> PlanWaiting(const TMySQLDirectConnect& Direct, TClientLibFamily Family)
 {
     std::vector<TLoginOption> Calls;
     if (Direct.ReadTimeOut > 0)
         for (std::string_view Name : {"MYSQL_OPT_READ_TIMEOUT", "MYSQL_OPT_WRITE_TIMEOUT"})
             if (const TClientOption* Option = FindClientOption(Family, Name))
                 Calls.push_back({Option, Direct.ReadTimeOut, {}});
-    if (const TClientOption* Wait = FindClientOption(Family, "MARIADB_OPT_IO_WAIT"); Wait && Interruptible)
+    // Every session, however it was opened, since a later request may ask
+    // it to wait past the read time-out, or end its wait.
+    if (const TClientOption* Wait = FindClientOption(Family, "MARIADB_OPT_IO_WAIT"))
         Calls.push_back({Wait, 0, {}, reinterpret_cast<const void*>(&ClientLibraryWait)});
     return Calls;
 }

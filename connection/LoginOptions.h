@@ -34,12 +34,13 @@ struct TEncryptionPlan {
 TEncryptionPlan PlanEncryption(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool CanCheck);
 
 // The mysql_options calls that make a session fail once the server has sent
-// or taken nothing for Direct's ReadTimeOut, and, for a login that a request
-// runs (Interruptible), let the library's waits on its socket be ended from
-// another thread (Interruption.h). Made after the connect timeout, before
-// the encryption settings; none with the default settings, and none for a
-// library of unknown family, whose option numbers are not known.
-std::vector<TLoginOption> PlanWaiting(const TMySQLDirectConnect& Direct, TClientLibFamily Family, bool Interruptible);
+// or taken nothing for Direct's ReadTimeOut, and, with MariaDB Connector/C,
+// make the library wait on its socket through the program's wait function
+// (Interruption.h), which a request may end from another thread or let wait
+// as long as the server works. Made after the connect timeout, before the
+// encryption settings; none for a library of unknown family, whose option
+// numbers are not known.
+std::vector<TLoginOption> PlanWaiting(const TMySQLDirectConnect& Direct, TClientLibFamily Family);
 
 // The mysql_options calls that keep a login to what it may send, made at
 // every login after the encryption settings: no local file is ever offered

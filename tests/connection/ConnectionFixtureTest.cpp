@@ -618,6 +618,13 @@ Lines Then(Lines First, const Lines& More)
     return First;
 }
 
+// MariaDB's logins wait through the program's own wait function, whichever
+// call opened the session.
+Lines MariaDBLogin(const Lines& Options, Lines After = {}, const char* Connect = kLogin)
+{
+    return Login(Then({"mysql_options(H1,7024,ptr)"}, Options), std::move(After), Connect);
+}
+
 const char* const kCipher = "TLS_AES_256_GCM_SHA384";
 const Lines kChecked = {"mysql_get_ssl_cipher(H1)"};
 const Lines kCheckedAndClosed = {"mysql_get_ssl_cipher(H1)", "mysql_close(H1)"};
@@ -631,30 +638,31 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptionCase{"Unknown_Required", FIXTURE_CLIENT_LIBRARY, meRequired, false, nullptr, {}, false},
         EncryptionCase{"Unknown_VerifyServer", FIXTURE_CLIENT_LIBRARY, meVerifyServer, false, nullptr, {}, false},
         EncryptionCase{"MariaDB_OffIgnoresTheFiles", FIXTURE_MARIADB_LIBRARY, meOff, true, nullptr,
-                       Login(MariaDBLimits(kChallenge)), true},
+                       MariaDBLogin(MariaDBLimits(kChallenge)), true},
         EncryptionCase{"MariaDB_Preferred", FIXTURE_MARIADB_LIBRARY, mePreferred, false, nullptr,
-                       Login(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kChallenge))), true},
+                       MariaDBLogin(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kChallenge))), true},
         // Through the relay, which has seen the greeting offer encryption.
         EncryptionCase{"MariaDB_Required", FIXTURE_MARIADB_LIBRARY, meRequired, true, kCipher,
-                       Login(Then(Then({"mysql_options(H1,38,1)"}, kMariaDBFiles), MariaDBLimits(kAndKeys)),
-                             kChecked, kRelayedLogin),
+                       MariaDBLogin(Then(Then({"mysql_options(H1,38,1)"}, kMariaDBFiles), MariaDBLimits(kAndKeys)),
+                                    kChecked, kRelayedLogin),
                        true},
         // The greeting offered encryption, the session has none.
         EncryptionCase{"MariaDB_RequiredButUnencrypted", FIXTURE_MARIADB_LIBRARY, meRequired, false, nullptr,
-                       Login(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kAndKeys)), kCheckedAndClosed,
-                             kRelayedLogin),
+                       MariaDBLogin(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kAndKeys)), kCheckedAndClosed,
+                                    kRelayedLogin),
                        false},
         // The library would log in unencrypted: the greeting refuses first.
         EncryptionCase{"MariaDB_RequiredButTheGreetingOffersNone", FIXTURE_MARIADB_LIBRARY, meRequired, false,
                        kCipher, {}, false, kOffersNoEncryption},
         EncryptionCase{"MariaDB_VerifyServer", FIXTURE_MARIADB_LIBRARY, meVerifyServer, true, kCipher,
-                       Login(Then(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kMariaDBFiles),
-                                  MariaDBLimits(kEvery)),
-                             kChecked),
+                       MariaDBLogin(Then(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, kMariaDBFiles),
+                                         MariaDBLimits(kEvery)),
+                                    kChecked),
                        true},
         EncryptionCase{"MariaDB_VerifyServerButUnencrypted", FIXTURE_MARIADB_LIBRARY, meVerifyServer, false, "",
-                       Login(Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, MariaDBLimits(kEvery)),
-                             kCheckedAndClosed),
+                       MariaDBLogin(
+                           Then({"mysql_options(H1,38,1)", "mysql_options(H1,21,1)"}, MariaDBLimits(kEvery)),
+                           kCheckedAndClosed),
                        false},
         EncryptionCase{"MySQL_Off", FIXTURE_MYSQL_LIBRARY, meOff, true, nullptr,
                        Login({"mysql_options(H1,35,1)", kNoLocalFiles}), true},
@@ -669,9 +677,9 @@ INSTANTIATE_TEST_SUITE_P(
         // the modes that need it before anything is sent, and logs in with
         // the others.
         EncryptionCase{"MariaDBWithoutCipher_Off", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meOff, true, nullptr,
-                       Login(MariaDBLimits(kChallenge)), true},
+                       MariaDBLogin(MariaDBLimits(kChallenge)), true},
         EncryptionCase{"MariaDBWithoutCipher_Preferred", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, mePreferred, false,
-                       nullptr, Login(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kChallenge))), true},
+                       nullptr, MariaDBLogin(Then({"mysql_options(H1,38,1)"}, MariaDBLimits(kChallenge))), true},
         EncryptionCase{"MariaDBWithoutCipher_Required", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meRequired, false,
                        kCipher, {}, false},
         EncryptionCase{"MariaDBWithoutCipher_VerifyServer", FIXTURE_MARIADB_NO_CIPHER_LIBRARY, meVerifyServer, true,
@@ -744,9 +752,10 @@ TEST_F(FamilyFixture, TheLocalSocketIsUsedWithoutEncryptionSettings)
             Direct.SslCA = "ca.pem";
             Fixture().Reset();
             EXPECT_TRUE(Connection->Connect());
-            EXPECT_EQ(Calls(), Login(MariaDBLimits(kEvery), {},
-                                     ("mysql_real_connect(H1,\"" + std::string(Host) + "\",\"root\",\"\",null,3306,null,0)")
-                                         .c_str()));
+            EXPECT_EQ(Calls(),
+                      MariaDBLogin(MariaDBLimits(kEvery), {},
+                                   ("mysql_real_connect(H1,\"" + std::string(Host) + "\",\"root\",\"\",null,3306,null,0)")
+                                       .c_str()));
         }
 }
 
@@ -761,9 +770,9 @@ TEST_F(FamilyFixture, ANamedSocketFileIsPassedToTheLogin)
     Direct.Socket = "/run/other server/mysqld.sock";
     Fixture().Reset();
     EXPECT_TRUE(Connection->Connect());
-    EXPECT_EQ(Calls(), Login(MariaDBLimits(kEvery), {},
-                             "mysql_real_connect(H1,\"localhost\",\"root\",\"\",null,3306,"
-                             "\"/run/other server/mysqld.sock\",0)"));
+    EXPECT_EQ(Calls(), MariaDBLogin(MariaDBLimits(kEvery), {},
+                                    "mysql_real_connect(H1,\"localhost\",\"root\",\"\",null,3306,"
+                                    "\"/run/other server/mysqld.sock\",0)"));
 }
 
 struct ReasonCase {

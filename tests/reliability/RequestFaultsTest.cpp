@@ -13,12 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QLabel>
 #include <QListView>
@@ -227,55 +234,116 @@ private:
     std::thread FResumer;
 };
 
-// A statement that the server answers only once it has opened every table of a database (the
-// details) waits for as long as the server works, past the read timeout, in an unencrypted and
-// an encrypted session alike; the next listing on the session waits at most the timeout again.
-TEST(ServerAtWork, TheDetailsWaitPastTheReadTimeoutAndTheNextListingDoesNot)
+// The receive time-outs, in milliseconds, of this process's sockets connected to Port on the
+// loopback address: what a library that waits by the socket's time-out waits at most.
+std::vector<long> ReceiveTimeOuts(unsigned Port)
+{
+    std::vector<long> Limits;
+    for (const std::filesystem::directory_entry& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int Fd = std::stoi(Entry.path().filename().string());
+        sockaddr_in Peer{};
+        socklen_t Size = sizeof Peer;
+        if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &Size) != 0 || Peer.sin_family != AF_INET ||
+            ntohs(Peer.sin_port) != Port)
+            continue;
+        timeval Limit{};
+        Size = sizeof Limit;
+        if (getsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Limit, &Size) == 0)
+            Limits.push_back(Limit.tv_sec * 1000 + Limit.tv_usec / 1000);
+    }
+    return Limits;
+}
+
+// The statements that the server answers only once it has opened every table of a database (the
+// details) or looked at every database (the keys that reference a table), and what the server's
+// own client gets for each: one row per table, and one per column of a key.
+struct TLongWait {
+    const char* Name;
+    TListingRequest Request;
+    String Statement;
+    std::size_t (*Rows)(const TListingResult& Result);
+};
+
+std::vector<TLongWait> LongWaits()
+{
+    return {{"details", TListingRequest::TableStatus(kShopDb), TableStatusStatement(kShopDb),
+             [](const TListingResult& Result) { return std::size_t(Result.Status.Count()); }},
+            {"keys both ways", TListingRequest::ForeignKeys(kKindsDb, kParentTable, true),
+             ForeignKeysStatement(kKindsDb, kParentTable, true), [](const TListingResult& Result) {
+                 std::size_t Columns = 0;
+                 for (const TForeignKey& Key : Result.Keys)
+                     Columns += Key.Columns.size();
+                 return Columns;
+             }}};
+}
+
+// Each waits for as long as the server works, past the read timeout, in an unencrypted and an
+// encrypted session alike, opened by the component's blocking Connect; it is sent once, never
+// again on a new session; past the timeout the session's socket has no receive time-out, by
+// which an encrypted session's library would end the wait; the next listing on the session
+// waits at most the timeout again.
+TEST(ServerAtWork, TheLongStatementsWaitPastTheReadTimeoutOnceAndTheNextListingDoesNot)
 {
     using namespace std::chrono_literals;
     TestServer Server({.Tls = TServerTls::OwnCertificate});
-    const std::size_t Count = Server.ClientColumn(ShowTablesStatement(kShopDb)).size();
     for (const TMySQLEncryption Mode : {meOff, meVerifyServer}) {
-        SCOPED_TRACE(Mode == meOff ? "unencrypted" : "encrypted");
-        const std::unique_ptr<TMySQLConnection> C = NewConnection(Server.Port());
-        TMySQLDirectConnect& Direct = *C->ServerOption()->DirectConnection();
-        Direct.ReadTimeOut = 1;
-        Direct.Encryption = Mode;
-        Direct.SslCA = Server.CaFile();
-        ASSERT_TRUE(C->Connect()) << C->ConnectError();
-        const auto Run = [&C](TListingRequest Request) {
-            std::optional<TListingResult> Got;
-            C->Requests().Start(std::move(Request), C->LoginSettings(),
-                                [&Got](TListingResult& Result) { Got = std::move(Result); });
-            const auto Deadline = std::chrono::steady_clock::now() + 60s;
-            while (!Got && std::chrono::steady_clock::now() < Deadline) {
-                pollfd Finished{C->Requests().FinishedDescriptor(), POLLIN, 0};
-                poll(&Finished, 1, 1000);
-                C->Requests().DeliverFinished();
+        for (const TLongWait& Case : LongWaits()) {
+            SCOPED_TRACE(std::string(Mode == meOff ? "unencrypted " : "encrypted ") + Case.Name);
+            const std::size_t Rows = Server.ClientColumn(Case.Statement).size();
+            ASSERT_GT(Rows, 0u);
+            const std::unique_ptr<TMySQLConnection> C = NewConnection(Server.Port());
+            TMySQLDirectConnect& Direct = *C->ServerOption()->DirectConnection();
+            Direct.ReadTimeOut = 1;
+            Direct.Encryption = Mode;
+            Direct.SslCA = Server.CaFile();
+            ASSERT_TRUE(C->Connect()) << C->ConnectError();
+            // Runs Request to its end; Meanwhile runs once 1.5 s after it started, if it has not ended.
+            const auto Run = [&C](TListingRequest Request, std::function<void()> Meanwhile = {}) {
+                std::optional<TListingResult> Got;
+                C->Requests().Start(std::move(Request), C->LoginSettings(),
+                                    [&Got](TListingResult& Result) { Got = std::move(Result); });
+                const auto Started = std::chrono::steady_clock::now();
+                while (!Got && std::chrono::steady_clock::now() < Started + 60s) {
+                    pollfd Finished{C->Requests().FinishedDescriptor(), POLLIN, 0};
+                    poll(&Finished, 1, 100);
+                    C->Requests().DeliverFinished();
+                    if (Meanwhile && !Got && std::chrono::steady_clock::now() >= Started + 1500ms)
+                        std::exchange(Meanwhile, nullptr)();
+                }
+                return Got;
+            };
+
+            const unsigned long long SelectsBefore = Server.GlobalStatus("Com_select");
+            std::optional<TListingResult> Long;
+            std::optional<std::vector<long>> Waiting;
+            {
+                const TPausedFor Paused(Server, 2500ms);
+                Long = Run(Case.Request, [&] { Waiting = ReceiveTimeOuts(Server.Port()); });
             }
-            return Got;
-        };
+            ASSERT_TRUE(Long);
+            EXPECT_EQ(Long->Outcome, TRequestOutcome::Listed) << Long->Failure.Reason;
+            EXPECT_EQ(Case.Rows(*Long), Rows);
+            EXPECT_FALSE(Long->Retried);
+            EXPECT_FALSE(Long->LoggedIn);
+            EXPECT_EQ(Server.GlobalStatus("Com_select") - SelectsBefore, 1u);
+            EXPECT_TRUE(C->Connected());
+            EXPECT_TRUE(Waiting) << "it ended within the timeout";
+            if (Waiting) {
+                EXPECT_FALSE(Waiting->empty());
+                EXPECT_EQ(std::count(Waiting->begin(), Waiting->end(), 0L), std::ssize(*Waiting));
+            }
 
-        std::optional<TListingResult> Details;
-        {
-            const TPausedFor Paused(Server, 2500ms);
-            Details = Run(TListingRequest::TableStatus(kShopDb));
+            // The server goes on after the timeout: a listing that still waited would get its names.
+            std::optional<TListingResult> Tables;
+            {
+                const TPausedFor Paused(Server, 2500ms);
+                Tables = Run(TListingRequest::Tables(kShopDb));
+            }
+            ASSERT_TRUE(Tables);
+            EXPECT_EQ(Tables->Outcome, TRequestOutcome::Failed);
+            EXPECT_FALSE(Tables->Failure.Reason.empty());
+            EXPECT_FALSE(C->Connected());
         }
-        ASSERT_TRUE(Details);
-        EXPECT_EQ(Details->Outcome, TRequestOutcome::Listed) << Details->Failure.Reason;
-        EXPECT_EQ(Details->Status.Count(), Count);
-        EXPECT_TRUE(C->Connected());
-
-        // The server goes on after the timeout: a listing that still waited would get its names.
-        std::optional<TListingResult> Tables;
-        {
-            const TPausedFor Paused(Server, 2500ms);
-            Tables = Run(TListingRequest::Tables(kShopDb));
-        }
-        ASSERT_TRUE(Tables);
-        EXPECT_EQ(Tables->Outcome, TRequestOutcome::Failed);
-        EXPECT_FALSE(Tables->Failure.Reason.empty());
-        EXPECT_FALSE(C->Connected());
     }
 }
 
