@@ -133,6 +133,33 @@ TEST_F(StartedFromAnOptionFile, DefaultsFileOpensTheDialogAtOnce)
     EXPECT_EQ(W->MySQLConnection1->ServerOption()->DirectConnection()->TimeOut, 5u);
 }
 
+// What the file offers fills the first dialog only: once the person has accepted something else,
+// the next dialog shows what they typed, with the password empty, never the file's again.
+TEST_F(StartedFromAnOptionFile, TheDialogAfterAFailedLoginShowsWhatWasTypedNotTheFile)
+{
+    std::vector<TLoginDetails> Shown;
+    auto W = Started(Parsed({"--defaults-file=" + FFile}), {}, Shown);
+    W->LoginPrompt = [&Shown](TLoginDetails& Details) {
+        Shown.push_back(Details);
+        Details.User = "no_such_user";
+        Details.Password = "typed";
+        return Shown.size() == 1;
+    };
+    AwaitStart(*W);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].User, "optfile");
+    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
+
+    W->Button1->Click();
+    AwaitRequests(*W);
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown[1].User, "no_such_user");
+    EXPECT_EQ(Shown[1].Password, "");
+    EXPECT_EQ(Shown[1].Port, TestServer::Shared().Port());
+    EXPECT_TRUE(Shown[1].LastAttemptFailed);
+    EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());
+}
+
 TEST_F(StartedFromAnOptionFile, NamedServerKeepsTheFilesPasswordAway)
 {
     std::vector<TLoginDetails> Shown;

@@ -218,6 +218,32 @@ TEST_F(ListBrowsing, OddNamesListTheirTables)
     EXPECT_EQ(Index.data().toString(), QString::fromUtf8(kUnicodeDb));
 }
 
+// F5 in the databases' list lists them again in place of the old ones, each once, with one made
+// meanwhile, and selects the same name though its place has moved.
+TEST(ListRefresh, F5InTheDatabasesListListsEachOnceAndKeepsTheSelectedName)
+{
+    TestServer Private(false);
+    Private.Execute("CREATE DATABASE m_kept;");
+    auto W = NewWindow();
+    W->MySQLConnection1->ServerOption()->DirectConnection()->Port = Private.Port();
+    W->Show(); // for the key, which goes to the active window
+    W->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W->Widget()));
+    W->Button1->Click();
+    AwaitRequests(*W);
+    ASSERT_TRUE(Select(*W->ListBox1, "m_kept"));
+
+    Private.Execute("CREATE DATABASE a_new;");
+    W->ListBox1->View()->setFocus();
+    QTest::keyClick(W->ListBox1->View(), Qt::Key_F5);
+    AwaitRequests(*W);
+    const Lines Databases = Private.ClientColumn("SHOW DATABASES;");
+    ASSERT_EQ(Databases.front(), "a_new");
+    EXPECT_EQ(ItemsOf(*W->ListBox1), Databases);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return W->ListBox1->ItemIndex() >= 0; }, 30'000));
+    EXPECT_EQ(W->ListBox1->Items().Get(W->ListBox1->ItemIndex()), "m_kept");
+}
+
 TEST(ListBrowsingOffline, AnUnreachableServerLeavesTheListEmptyUntilItAnswers)
 {
     auto W = NewWindow();
