@@ -110,7 +110,7 @@ TEST(Keyring, TheDialogHasTheKeptPasswordAndForgetRemovesIt)
     OnLoginDialog([](TLoginDialog& Dialog) {
         TServerChoice& Choice = *Dialog.Choice();
         EXPECT_EQ(Choice.ServerBox()->currentText(), "work");
-        QTRY_VERIFY(Choice.KeyringAnswered());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Choice.KeyringAnswered(); }, 10000));
         EXPECT_EQ(Dialog.PasswordEdit()->text(), "kept secret");
         EXPECT_TRUE(Choice.KeepBox()->isEnabled());
         EXPECT_TRUE(Choice.KeepBox()->isChecked());
@@ -118,7 +118,7 @@ TEST(Keyring, TheDialogHasTheKeptPasswordAndForgetRemovesIt)
         Dialog.reject();
     });
     EXPECT_FALSE(ShowLoginDialog(&Window, Details, &Servers));
-    QTRY_VERIFY(!Read("work").Found);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Read("work").Found; }, 10000));
     EXPECT_TRUE(Servers.Store().Servers().empty());
 }
 
@@ -407,7 +407,7 @@ TEST(NoKeyring, TheBoxIsDisabledWithTheReasonAndTheLoginWorks)
     TLoginDetails Details = kHome;
     OnLoginDialog([](TLoginDialog& Dialog) {
         TServerChoice& Choice = *Dialog.Choice();
-        QTRY_VERIFY(Choice.KeyringAnswered());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Choice.KeyringAnswered(); }, 10000));
         EXPECT_FALSE(Choice.KeepBox()->isEnabled());
         EXPECT_TRUE(Choice.KeyringNote()->isVisible());
         EXPECT_TRUE(Choice.KeyringNote()->text().startsWith("No keyring answers: ")) << Choice.KeyringNote()->text().toStdString();
