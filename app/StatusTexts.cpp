@@ -19,59 +19,22 @@ QString Name(const String& Bytes)
 // `db` or `db`.`table`: what the listing is of.
 QString Subject(const TListingRequest& Request)
 {
-    switch (Request.Kind) {
-    case TListingKind::Databases:
-        return {};
-    case TListingKind::Tables:
-    case TListingKind::TableStatus:
-        return Name(Request.Database);
-    case TListingKind::Columns:
-    case TListingKind::Indexes:
-    case TListingKind::Definition:
-    case TListingKind::ForeignKeys:
-        return Name(Request.Database) + '.' + Name(Request.Table);
-    case TListingKind::Find:
+    switch (KindTraits(Request.Kind).Subject) {
+    case TListingSubject::Nothing:
         break;
+    case TListingSubject::Database:
+        return Name(Request.Database);
+    case TListingSubject::Table:
+        return Name(Request.Database) + '.' + Name(Request.Table);
     }
     return {};
-}
-
-struct TKindWords {
-    const char* One;      // "table"
-    const char* Many;     // "tables"
-    const char* Relation; // "in", before the subject
-};
-
-TKindWords WordsOf(TListingKind Kind)
-{
-    switch (Kind) {
-    case TListingKind::Databases:
-        return {"database", "databases", ""};
-    case TListingKind::Tables:
-        return {"table", "tables", "in"};
-    case TListingKind::Columns:
-        return {"column", "columns", "in"};
-    case TListingKind::Indexes:
-        return {"index entry", "index entries", "in"};
-    case TListingKind::TableStatus:
-        return {"table's details", "tables' details", "in"};
-    case TListingKind::Definition:
-        return {"definition", "definitions", "of"};
-    case TListingKind::ForeignKeys:
-        return {"foreign key", "foreign keys", "of"};
-    case TListingKind::Find:
-        break;
-    }
-    return {"name", "names", "in"};
 }
 
 // "tables of `shop`", "databases".
 QString WhatIsListed(const TListingRequest& Request)
 {
     const QString Of = Subject(Request);
-    const TKindWords Words = WordsOf(Request.Kind);
-    const QString Plural = Request.Kind == TListingKind::Indexes ? QStringLiteral("indexes") : QString(Words.Many);
-    return Plural + (Of.isEmpty() ? QString() : " of " + Of);
+    return QString(KindTraits(Request.Kind).Listed) + (Of.isEmpty() ? QString() : " of " + Of);
 }
 
 // Ends Text with a full stop, unless it ends with one already.
@@ -109,7 +72,7 @@ std::size_t CountOf(TListingKind Kind, const TListingResult& Result)
 
 QString ListedText(const TListingRequest& Request, const TListingResult& Result)
 {
-    const TKindWords Words = WordsOf(Request.Kind);
+    const TListingKindTraits& Words = KindTraits(Request.Kind);
     const std::size_t Count = CountOf(Request.Kind, Result);
     const QString Counted = Count == 0   ? "No " + QString(Words.Many)
                             : Count == 1 ? "1 " + QString(Words.One)

@@ -4,6 +4,7 @@
 #include "app/CopyActions.h"
 #include "app/DetailsDelegate.h"
 #include "connection/NameDetails.h"
+#include "connection/SqlText.h"
 #include "platform/controls/TreeItemView.h"
 
 #include <QListView>

@@ -5,6 +5,7 @@
 
 #include "connection/Reasons.h"
 #include "connection/Session.h"
+#include "connection/SqlText.h"
 #include "mysql/mysql.h"
 
 #include <chrono>
@@ -62,14 +63,6 @@ String FieldText(const char* Field)
 {
     return Field ? String(Field) : String();
 }
-
-struct TUseResultFree {
-    void operator()(clientlib::MYSQL_RES* Result) const
-    {
-        if (clientlib::mysql_free_result)
-            clientlib::mysql_free_result(Result);
-    }
-};
 
 } // namespace
 
@@ -173,10 +166,10 @@ void TSession::Find(TFoundInbox& Inbox)
     if (!mysql_query || !mysql_use_result || !mysql_fetch_row || !mysql_num_fields)
         return Fail({0, "The client library lacks mysql_use_result, mysql_fetch_row or mysql_num_fields, which "
                         "a search needs."});
-    const auto Quote = [this](const String& Value) { return StringLiteral(Value); };
+    const auto Quote = [this](const String& Value) { return StringLiteral(FClientHandle, Value); };
     if (mysql_query(FClientHandle, FindStatement(Inbox.Query(), Quote).c_str()) != 0)
         return FailWithLibraryReason("The server refused the search.");
-    const std::unique_ptr<MYSQL_RES, TUseResultFree> Result(mysql_use_result(FClientHandle));
+    const TOwnedResult Result(mysql_use_result(FClientHandle));
     if (!Result)
         return FailWithLibraryReason("The server sent no result.");
     const unsigned Width = mysql_num_fields(Result.get());
@@ -214,22 +207,4 @@ void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
     // A row that did not come is an error of the library or the server.
     if (mysql_errno && mysql_errno(FClientHandle) != 0)
         FailWithLibraryReason("The server's answer broke off.");
-}
-
-// Value as a string literal in the connection's own escaping.
-String TSession::StringLiteral(const String& Value) const
-{
-    using namespace clientlib;
-    String Escaped(Value.size() * 2 + 1, '\0');
-    unsigned long Length = 0;
-    // Only the connection knows whether a backslash escapes (sql_mode) and
-    // which bytes make one character: no escaping without it.
-    if (!mysql_real_escape_string)
-        throw std::runtime_error("the client library has no mysql_real_escape_string to quote a value with");
-    Length = mysql_real_escape_string(FClientHandle, Escaped.data(), Value.c_str(),
-                                      static_cast<unsigned long>(Value.size()));
-    if (Length == static_cast<unsigned long>(-1))
-        throw std::runtime_error("the client library could not quote a value");
-    Escaped.resize(Length);
-    return "'" + Escaped + "'";
 }

@@ -1,6 +1,6 @@
 #include "connection/ForeignKeys.h"
 
-#include "connection/Listing.h"
+#include "connection/SqlText.h"
 
 namespace {
 

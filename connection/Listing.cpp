@@ -3,6 +3,7 @@
 #include "connection/Session.h"
 
 #include "connection/Reasons.h"
+#include "connection/SqlText.h"
 #include "mysql/mysql.h"
 
 #include <memory>
@@ -27,15 +28,6 @@ std::optional<String> FieldOf(const char* const* Row, unsigned Index)
 {
     return Row[Index] ? std::optional<String>(Row[Index]) : std::nullopt;
 }
-
-// Frees a stored result however its reading ends, an exception included.
-struct TResultFree {
-    void operator()(clientlib::MYSQL_RES* Result) const
-    {
-        if (clientlib::mysql_free_result)
-            clientlib::mysql_free_result(Result);
-    }
-};
 
 // The name of a result's column. Both library families' MYSQL_FIELD begin
 // with it, a char* (the one member the program reads).
@@ -105,7 +97,7 @@ void TSession::List(const String& Statement, unsigned Column, TStrings* List, co
         return Fail({0, "The client library has no mysql_query or mysql_store_result, which listing needs."});
     // A stored result is complete or null: a server that stops or garbles
     // its answer gives no result, so the list gets every name or none.
-    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(StoredResult(Statement));
+    const TOwnedResult Stored = StoredResult(Statement);
     MYSQL_RES* Result = Stored.get();
     if (!Result)
         return;
@@ -137,7 +129,7 @@ void TSession::Select(const String& Statement, const std::vector<const char*>& W
     if (!mysql_query || !mysql_store_result || !mysql_fetch_row || !mysql_fetch_field_direct)
         return Fail({0, "The client library lacks mysql_query, mysql_store_result, mysql_fetch_row or "
                         "mysql_fetch_field_direct, which reading the catalogue needs."});
-    const std::unique_ptr<MYSQL_RES, TResultFree> Stored(StoredResult(Statement));
+    const TOwnedResult Stored = StoredResult(Statement);
     MYSQL_RES* Result = Stored.get();
     if (!Result)
         return;
@@ -159,14 +151,20 @@ void TSession::Select(const String& Statement, const std::vector<const char*>& W
     }
 }
 
-clientlib::MYSQL_RES* TSession::StoredResult(const String& Statement)
+void TResultFree::operator()(clientlib::MYSQL_RES* Result) const
+{
+    if (clientlib::mysql_free_result)
+        clientlib::mysql_free_result(Result);
+}
+
+TOwnedResult TSession::StoredResult(const String& Statement)
 {
     using namespace clientlib;
     if (mysql_query(FClientHandle, Statement.c_str()) != 0) {
         FailWithLibraryReason("The server refused the statement.");
         return nullptr;
     }
-    MYSQL_RES* Result = mysql_store_result(FClientHandle);
+    TOwnedResult Result(mysql_store_result(FClientHandle));
     if (!Result)
         FailWithLibraryReason("The server sent no result.");
     return Result;
@@ -268,33 +266,6 @@ void TSession::List(const TListingRequest& Request, TListingResult& Result)
     }
     Result.Names = Names.Extract();
     Result.Failure = ListError();
-}
-
-String QuotedIdentifier(const String& Name)
-{
-    String Quoted;
-    Quoted.reserve(Name.size() + 2);
-    Quoted += '`';
-    for (char C : Name) {
-        Quoted += C;
-        if (C == '`')
-            Quoted += '`';
-    }
-    Quoted += '`';
-    return Quoted;
-}
-
-String HexLiteral(const String& Bytes)
-{
-    static const char Digits[] = "0123456789abcdef";
-    String Literal = "X'";
-    Literal.reserve(Bytes.size() * 2 + 3);
-    for (const char C : Bytes) {
-        const auto Byte = static_cast<unsigned char>(C);
-        Literal += Digits[Byte >> 4];
-        Literal += Digits[Byte & 15];
-    }
-    return Literal + "'";
 }
 
 String ShowTablesStatement(const String& Database)

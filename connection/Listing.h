@@ -1,9 +1,10 @@
 // The four catalogue listings: what a request asks for, what comes of it,
-// and the statements they send.
+// and the statements they send (their names and values quoted by SqlText.h).
 #pragma once
 
 #include "connection/ForeignKeys.h"
 #include "connection/NameDetails.h"
+#include "connection/RequestKinds.h"
 #include "connection/TableStatus.h"
 #include "platform/Classes.h"
 
@@ -19,11 +20,6 @@ struct TFailure {
     unsigned Number = 0;
     String Reason;
 };
-
-// The four listings; what is asked beyond names only when the person asks
-// for it: a database's table details, a table's definition and its foreign
-// keys; and the catalogue-wide search.
-enum class TListingKind : std::uint8_t { Databases, Tables, Columns, Indexes, TableStatus, Definition, ForeignKeys, Find };
 
 class TFoundInbox;
 
@@ -69,10 +65,11 @@ struct TListingRequest {
     // table of a database (the details) or looks at every database (Find, the keys that
     // reference a table). On a large catalogue that takes longer than any read time-out, so
     // such a statement waits for its answer as long as the server works; Cancel ends the wait.
+    // Each kind's rule is in RequestKinds.inc.
     bool WaitsForTheServer() const
     {
-        return Kind == TListingKind::TableStatus || Kind == TListingKind::Find ||
-               (Kind == TListingKind::ForeignKeys && Details);
+        const TServerWait Wait = KindTraits(Kind).Wait;
+        return Wait == TServerWait::Always || (Wait == TServerWait::WithDetails && Details);
     }
 };
 
@@ -100,12 +97,6 @@ struct TListingResult {
     bool LoginSkipped = false;
     std::chrono::duration<double> Elapsed{};
 };
-
-// A name between backquotes with every backquote in it doubled.
-String QuotedIdentifier(const String& Name);
-
-// Bytes as a hexadecimal string literal, X'6462'.
-String HexLiteral(const String& Bytes);
 
 // The statements the listings send.
 String ShowTablesStatement(const String& Database);

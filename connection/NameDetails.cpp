@@ -1,6 +1,6 @@
 #include "connection/NameDetails.h"
 
-#include "connection/Listing.h"
+#include "connection/SqlText.h"
 
 #include <algorithm>
 #include <charconv>

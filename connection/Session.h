@@ -14,12 +14,19 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 struct TEncryptionPlan;
+
+// Frees a result however its reading ends, an exception included.
+struct TResultFree {
+    void operator()(clientlib::MYSQL_RES* Result) const;
+};
+using TOwnedResult = std::unique_ptr<clientlib::MYSQL_RES, TResultFree>;
 
 class TSession {
 public:
@@ -96,13 +103,12 @@ private:
     using TFieldsReader = std::function<void(const std::optional<std::string_view>* Fields)>;
     void Select(const String& Statement, const std::vector<const char*>& Wanted, const TFieldsReader& Read);
     void ListMore(const TListingRequest& Request, TListingResult& Result);
-    // Sends Statement and stores its whole result, which the caller frees;
-    // null, with the failure kept, when either fails.
-    clientlib::MYSQL_RES* StoredResult(const String& Statement);
+    // Sends Statement and stores its whole result; null, with the failure
+    // kept, when either fails.
+    TOwnedResult StoredResult(const String& Statement);
     // The catalogue-wide search (Find.cpp).
     void Find(TFoundInbox& Inbox);
     void ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox);
-    String StringLiteral(const String& Value) const;
     // Each keeps the failure in FListError.
     void Fail(TFailure Failure);
     void FailWithLibraryReason(const String& Otherwise);

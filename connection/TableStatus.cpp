@@ -1,7 +1,7 @@
 #include "connection/TableStatus.h"
 
-#include "connection/Listing.h"
 #include "connection/NameDetails.h"
+#include "connection/SqlText.h"
 
 #include <bit>
 #include <charconv>

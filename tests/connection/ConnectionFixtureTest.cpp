@@ -3,6 +3,7 @@
 #include "Listener.h"
 #include "tests/fixture/FixtureClient.h"
 #include "connection/MySQLConnection.h"
+#include "connection/SqlText.h"
 #include "mysql/LibraryLoader.h"
 #include "mysql/mysql.h"
 

@@ -2,6 +2,7 @@
 // of the foreign-key listing as keys, whatever the fields hold.
 #include "connection/ForeignKeys.h"
 #include "connection/Listing.h"
+#include "connection/SqlText.h"
 #include "connection/TableStatus.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // byte for byte, and no name can close its quotes early.
 #include "Require.h"
 #include "connection/MySQLConnection.h"
+#include "connection/SqlText.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,6 +3,7 @@
 // server's own client prints, and the window draws them decoded and sends
 // them back unchanged.
 #include "TestServer.h"
+#include "connection/SqlText.h"
 #include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
