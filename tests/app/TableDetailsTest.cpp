@@ -10,6 +10,7 @@
 
 #include "app/DefinitionWindow.h"
 #include "app/StatusLine.h"
+#include "connection/SqlText.h"
 #include "platform/controls/ItemRoles.h"
 #include "platform/controls/ListModel.h"
 #include "platform/controls/TreeModel.h"
@@ -22,6 +23,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
