@@ -69,6 +69,12 @@ int ListMoreTables(TBenchContext& C)
     return C.Names.Count();
 }
 
+int ListMillionTables(TBenchContext& C)
+{
+    C.Connection.ListTables(kMillion, &C.Names);
+    return C.Names.Count();
+}
+
 int ListColumns(TBenchContext& C)
 {
     C.Connection.ListColumns(kShapes, "wide", &C.Names);
@@ -397,6 +403,7 @@ const std::vector<TBenchCase>& Cases()
         {"string list: 200k tables", "tables-200k", 1.1, 0, false, ClearNames, ListMoreTables},
         {"list tables 200k", "tables-200k", 0, 0, false, SelectMore, ClickListTables},
         {"expand database 200k", "tables-200k", 0, 0, false, ReachMore, ExpandTarget},
+        {"string list: 1M tables", "tables-1M", 0, 0, false, ClearNames, ListMillionTables},
         {"list tables 1M", "tables-1M", 1.2, 1.5, false, SelectMillion, ClickListTables},
         {"expand database 1M", "tables-1M", 1.3, 1.5, false, ReachMillion, ExpandTarget},
         {"string list: columns", "columns", 1.1, 0, true, ClearNames, ListColumns},
@@ -411,6 +418,20 @@ const std::vector<TBenchCase>& Cases()
          ClickListTablesWithDetails},
     };
     return List;
+}
+
+double MaxCpuRatio(const TBenchCase& Case)
+{
+    // Into a string list or a list box the program should spend little more
+    // than the loop; the tree also makes a node and an item of each name.
+    static const std::vector<std::pair<const char*, double>> Goals = {
+        {"string list: tables", 1.3}, {"string list: 1M tables", 1.3}, {"list tables", 1.3},
+        {"list tables 1M", 1.3},      {"expand database", 2.0},        {"expand database 1M", 2.0},
+    };
+    for (const auto& [Name, Goal] : Goals)
+        if (String(Name) == Case.Name)
+            return Goal;
+    return 0;
 }
 
 const std::vector<std::pair<const char*, const char*>>& EncryptedTwins()

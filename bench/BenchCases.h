@@ -66,6 +66,9 @@ const TReference& ReferenceOf(const TBenchCase& Case);
 // Each encrypted case with the unencrypted case whose ratio it should keep
 // (goal: within 10%).
 const std::vector<std::pair<const char*, const char*>>& EncryptedTwins();
+// The goal of Case's processor time (all the program's threads) against its
+// loop's, as a ratio; 0: none.
+double MaxCpuRatio(const TBenchCase& Case);
 // The bytes a table that the window with "Table details" on kept for the
 // details of the last tables it listed; 0 before any.
 double DetailsBytesPerTable();

@@ -1,7 +1,7 @@
 // Times the program's listings against the raw client loop on a large
-// catalogue, its cold start against a bare Qt program with the same kinds of
-// widget, and the memory its window holds; ends with a table of figures and
-// goals.
+// catalogue, by the wall clock and by processor time, its cold start against
+// a bare Qt program with the same kinds of widget, and the memory its window
+// holds; ends with a table of figures and goals.
 //
 //   catalogue_bench [--smoke|--large] [--first-runs=N] [--startup-runs=N] [benchmark flags]
 //   catalogue_bench --drawing [--first-runs=N]
@@ -284,6 +284,32 @@ void ReportListings(const TWarmFigures& Warm, const std::map<std::string, TFirst
     Table.Print();
 }
 
+// The processor time of this program (all its threads) against the loop's,
+// for the listings where the server's time, which the wall clock includes,
+// would hide the client's own.
+void ReportProcessorTime(const TWarmFigures& Warm, TGoalCount& Goals)
+{
+    TFiguresTable Table({"listing", "names", "raw cpu ms", "cpu ms", "cpu ratio", "wall ratio", "goal", "result"});
+    bool Any = false;
+    for (const TBenchCase& Case : Cases()) {
+        const auto Found = Warm.find(Case.Name);
+        const double Goal = MaxCpuRatio(Case);
+        if (Found == Warm.end() || Goal <= 0)
+            continue;
+        Any = true;
+        const TWarmFigure& F = Found->second;
+        const double Ratio = F.ReferenceCpuMs > 0 ? F.CpuMs / F.ReferenceCpuMs : 0;
+        Table.Add({Case.Name, std::to_string(F.Rows), Fixed(F.ReferenceCpuMs, 1), Fixed(F.CpuMs, 1),
+                   Fixed(Ratio, 2) + "x", Fixed(F.Ms / F.ReferenceMs, 2) + "x", "<= " + Fixed(Goal, 1) + "x",
+                   Goals.Check(F.Rows == F.ReferenceRows && F.ReferenceCpuMs > 0 && Ratio <= Goal)});
+    }
+    if (!Any)
+        return;
+    std::printf("\nListings: this program's processor time (all its threads) as a ratio to the raw client "
+                "loop's, warm\n\n");
+    Table.Print();
+}
+
 // Each encrypted listing's ratio to its raw loop against the same listing's
 // unencrypted ratio.
 void ReportEncryption(const TWarmFigures& Warm, TGoalCount& Goals)
@@ -346,12 +372,13 @@ std::map<std::string, long> HeldMemory(unsigned Port, const char* Database)
 
 void AddMemoryRows(TFiguresTable& Table, std::map<std::string, long>& Held, TGoalCount& Goals)
 {
-    Table.Add({"list box, per name (" + std::to_string(Held["list_names"]) + " names)",
-               std::to_string(Held["list_bytes_per_name"]) + " bytes", "<= 40 bytes",
-               Goals.Check(Held["list_bytes_per_name"] <= 40)});
+    // The probe gives tenths of a byte.
+    const double PerName = static_cast<double>(Held["list_tenth_bytes_per_name"]) / 10;
+    const double PerNode = static_cast<double>(Held["tree_tenth_bytes_per_node"]) / 10;
+    Table.Add({"list box, per name (" + std::to_string(Held["list_names"]) + " names)", Fixed(PerName, 1) + " bytes",
+               "<= 40 bytes", Goals.Check(PerName <= 40)});
     Table.Add({"tree, per node with its item (" + std::to_string(Held["tree_nodes"]) + " nodes)",
-               std::to_string(Held["tree_bytes_per_node"]) + " bytes", "<= 150 bytes",
-               Goals.Check(Held["tree_bytes_per_node"] <= 150)});
+               Fixed(PerNode, 1) + " bytes", "<= 150 bytes", Goals.Check(PerNode <= 150)});
 }
 
 // A row of timed steps, "a / b / c ms"; each must take at most 100 ms.
@@ -407,6 +434,8 @@ void ReportRequests(unsigned Port, bool HasMillion, TGoalCount& Goals)
                                         "catalogue_tables"};
     if (HasMillion)
         Command.push_back("catalogue_million");
+    // Cancel is pressed during the longest listing there is.
+    Command.push_back(HasMillion ? "--cancel=catalogue_million" : "--cancel=catalogue_more");
     std::map<std::string, long> Figures = KeyValues(RunCommand(Command));
     std::printf("\nRequests: the window while they run\n\n");
     TFiguresTable Table({"figure", "value", "goal", "result"});
@@ -428,10 +457,16 @@ void ReportRequests(unsigned Port, bool HasMillion, TGoalCount& Goals)
                    "<= 16 ms",
                    Goals.Check(std::max(List, Tree) <= 16)});
     }
+    // Cancel halfway through a listing: it counts only when the request was still listing.
     const double Idle = static_cast<double>(Figures["cancel_idle_us"]) / 1000;
-    Table.Add({"Cancel during a listing: to the window idle / to the next request's end (a new login)",
-               Fixed(Idle, 1) + " / " + std::to_string(Figures["cancel_then_next_ms"]) + " ms", "idle <= 200 ms",
-               Goals.Check(Idle <= 200)});
+    const bool Running = Figures["cancel_running"] == 1;
+    Table.Add({"Cancel during \"list tables\" of " + std::to_string(Figures["cancel_names"]) + " names, pressed at " +
+                   std::to_string(Figures["cancel_pressed_ms"]) + " ms of its " +
+                   std::to_string(Figures["cancel_listing_ms"]) + " ms (" +
+                   (Running ? "the request still listing" : "the request had ended") +
+                   "): to the window idle / to the next request's end (a new login)",
+               Fixed(Idle, 1) + " / " + std::to_string(Figures["cancel_then_next_ms"]) + " ms",
+               "still listing, idle <= 200 ms", Goals.Check(Running && Idle <= 200)});
     const long Fresh = Figures["login_and_list_ms"], Again = Figures["reconnect_and_retry_ms"];
     Table.Add({"\"list database\" on a killed session (reconnect and retry) / on a new one (login and listing)",
                std::to_string(Again) + " / " + std::to_string(Fresh) + " ms", "<= 1.1x",
@@ -573,6 +608,7 @@ int RunAll(const TOptions& Options)
             First[Case.Name] = RunFirst(Case, Server, Options.FirstRuns);
     TGoalCount Goals;
     ReportListings(Warm, First, Goals);
+    ReportProcessorTime(Warm, Goals);
     ReportDetails(Warm, Goals);
     if (Options.DetailsOnly) {
         std::printf("goals: %d met, %d not met\n", Goals.Met, Goals.Missed);

@@ -10,7 +10,7 @@
 // minute. Prints a line per figure:
 //   step VIEW N KIND ROWS MICROSECONDS LONGEST_TURN_MICROSECONDS TEXT
 //   proxy N ROWS MICROSECONDS
-//   memory NAMES BYTES_OPEN BYTES_CLOSED
+//   memory NAMES BYTES_OPEN BYTES_CLOSED (bytes a name, to a tenth)
 // where KIND is "refine" (the text grew: only the last matches are searched)
 // or "other", and the longest turn is the longest the GUI thread spent in
 // one go (the key press, each slice of matching, the paint with its layout
@@ -216,7 +216,8 @@ void MeasureMemory(TListBox& List)
     const long Open = ResidentKB();
     Type({"esc", false});
     const long Closed = ResidentKB();
-    std::printf("memory %d %ld %ld\n", Names, (Open - Before) * 1024 / Names, (Closed - Before) * 1024 / Names);
+    const auto PerName = [Names](long KB) { return static_cast<double>(KB) * 1024 / Names; };
+    std::printf("memory %d %.1f %.1f\n", Names, PerName(Open - Before), PerName(Closed - Before));
 }
 
 void Fill(TListBox& List, const char* Stem, int Count)

@@ -20,7 +20,8 @@ struct TStepFigures {
 
 struct TFigures {
     std::map<std::string, std::map<int, TStepFigures>> Steps; // by view, then keystroke
-    long BytesOpen = 0, BytesClosed = 0, Names = 0;
+    double BytesOpen = 0, BytesClosed = 0; // a name
+    long Names = 0;
 };
 
 void Read(const std::string& Output, TFigures& Figures)
@@ -132,9 +133,10 @@ void PrintGoals(TFigures& Figures, TGoalCount& Goals)
     Table.Add({"1,000,000 names not ASCII: 7, then A-ring, A-ring B, Escape; the longest turn",
                Wide + " ms; " + Ms(WideTurn), "longest turn <= 16 ms", Goals.Check(WideTurn <= 16)});
     Table.Add({"memory while a filter is open, every name shown (" + std::to_string(Figures.Names) + " names)",
-               std::to_string(Figures.BytesOpen) + " bytes a name", "<= 8 bytes", Goals.Check(Figures.BytesOpen <= 8)});
-    Table.Add({"memory once it is closed", std::to_string(Figures.BytesClosed) + " bytes a name", "0 bytes",
-               Goals.Check(Figures.BytesClosed <= 0)});
+               Fixed(Figures.BytesOpen, 1) + " bytes a name", "<= 8 bytes", Goals.Check(Figures.BytesOpen <= 8)});
+    // Met when nothing is left to a tenth of a byte, as the figure shows it.
+    Table.Add({"memory once it is closed", Fixed(Figures.BytesClosed, 1) + " bytes a name", "0 bytes",
+               Goals.Check(Figures.BytesClosed < 0.05)});
     Table.Print();
 }
 

@@ -1,7 +1,7 @@
 // How the window's requests leave it free, on the catalogue server at
 // 127.0.0.1:PORT, printing one figure a line ("key value"):
 //
-//   request_probe PORT DATABASE...
+//   request_probe PORT DATABASE... [--cancel=CANCELLED]
 //
 // For each DATABASE: the longest time in milliseconds that the GUI thread
 // did not answer (a 1 ms timer stopped ticking) from the press of "list
@@ -10,15 +10,19 @@
 // "gap_tree_N_ms", N its tables), and beside each the most time the GUI
 // thread itself ran between two ticks ("busy_list_N_us", "busy_tree_N_us"):
 // its own work, without the waits of a busy machine's scheduler.
-// Then, during a listing of the first DATABASE: the time from Cancel until
-// the window is idle ("cancel_idle_us"), and until the next "list database",
-// which opens a new session, has ended ("cancel_then_next_ms"). Last, the
+// Then, during a listing of CANCELLED (the last DATABASE when it is not
+// given), pressed halfway through the time it took to end: the time from
+// Cancel until the window is idle ("cancel_idle_us"), and until the next
+// "list database", which opens a new session, has ended
+// ("cancel_then_next_ms"), and whether the request was still listing when
+// Cancel was pressed ("cancel_running", 1 or 0). Last, the
 // medians of 5 runs of "list database" on a new session ("login_and_list_ms",
 // after Disconnect) and on a session killed by the server ("reconnect_and_retry_ms":
 // the statement fails, the request logs in again and sends it once more).
 #include "bench/BenchWindow.h"
 #include "bench/ProbeFigures.h"
 #include "bench/RawListing.h"
+#include "connection/RequestRunner.h"
 #include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
@@ -71,16 +75,33 @@ void Gaps(TForm1& Window, const String& Database)
     Window.TreeView1->Items().Clear();
 }
 
+// Presses "list tables" of Database and times it to its end, once, then
+// presses it again and Cancel halfway through that time: Cancel must find
+// the request still listing ("cancel_running" 1), and the figures say
+// where it was pressed ("cancel_pressed_ms" of "cancel_listing_ms", over
+// "cancel_names" names).
 void Cancels(TForm1& Window, const String& Database)
 {
     SelectItem(*Window.ListBox1, Database);
+    const auto Listed = TClock::now();
     Window.Button2->Click();
-    QTest::qWait(20); // under way on the request's thread
+    AwaitRequests(Window);
+    const double ListingMs = MsSince(Listed);
+    PrintFigure("cancel_names", Window.ListBox2->Items().Count());
+    PrintFigure("cancel_listing_ms", ListingMs);
+    Window.ListBox2->Clear();
+
+    const auto Pressed = TClock::now();
+    Window.Button2->Click();
+    QTest::qWait(std::max(1, static_cast<int>(ListingMs / 2))); // under way on the request's thread
+    const bool Running = Window.Busy() && Window.MySQLConnection1->Requests().Phase() == TRequestPhase::Listing;
     const auto Begin = TClock::now();
     Window.Requests().Cancel();
     if (Window.Busy())
         throw std::runtime_error("still busy after Cancel");
     PrintFigure("cancel_idle_us", 1000 * MsSince(Begin));
+    PrintFigure("cancel_pressed_ms", std::chrono::duration<double, std::milli>(Begin - Pressed).count());
+    PrintFigure("cancel_running", Running ? 1 : 0);
     Window.Button1->Click();
     AwaitRequests(Window);
     PrintFigure("cancel_then_next_ms", MsSince(Begin));
@@ -121,8 +142,16 @@ void Reconnects(TForm1& Window, unsigned Port)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: request_probe PORT DATABASE...\n");
+    std::vector<String> Databases;
+    String Cancelled;
+    for (int I = 2; I < argc; ++I) {
+        if (std::strncmp(argv[I], "--cancel=", 9) == 0)
+            Cancelled = argv[I] + 9;
+        else
+            Databases.push_back(argv[I]);
+    }
+    if (Databases.empty()) {
+        std::fprintf(stderr, "usage: request_probe PORT DATABASE... [--cancel=CANCELLED]\n");
         return 2;
     }
     try {
@@ -130,9 +159,9 @@ int main(int argc, char** argv)
         auto Window = NewShownWindow(Port);
         Window->Button1->Click();
         AwaitRequests(*Window);
-        for (int I = 2; I < argc; ++I)
-            Gaps(*Window, argv[I]);
-        Cancels(*Window, argv[2]);
+        for (const String& Database : Databases)
+            Gaps(*Window, Database);
+        Cancels(*Window, Cancelled.empty() ? Databases.back() : Cancelled);
         Reconnects(*Window, Port);
         std::fflush(stdout);
         _exit(0); // the window's connection would pause at close; nothing is left to do

@@ -3,7 +3,8 @@
 //
 // With "--memory PORT DATABASE" it measures instead what names held in the
 // window cost: the bytes per name in a list box and per node of the schema
-// tree, the tables of DATABASE each, logged in to the catalogue server on
+// tree, in tenths of a byte ("list_tenth_bytes_per_name 403" is 40.3 bytes),
+// the tables of DATABASE each, logged in to the catalogue server on
 // 127.0.0.1:PORT. Then it uses the full window as a user would and prints
 // the milliseconds each step takes: scrolling both to the end, selecting
 // the last name and the last node, opening the last table and its fields.
@@ -56,9 +57,11 @@ long ResidentKB()
     return ReadProcessMemory(true).ResidentKB;
 }
 
-long BytesPer(long BeforeKB, long AfterKB, int Count)
+// Tenths of a byte a name: the whole bytes alone hide changes of a byte or
+// less, which at a million names are a megabyte.
+long TenthBytesPer(long BeforeKB, long AfterKB, int Count)
 {
-    return Count > 0 ? (AfterKB - BeforeKB) * 1024 / Count : 0;
+    return Count > 0 ? (AfterKB - BeforeKB) * 10240 / Count : 0;
 }
 
 void PrintStep(const char* Key, const std::function<void()>& Step)
@@ -122,7 +125,7 @@ int Memory(unsigned Port, const String& Database)
     AwaitLaidOut(*Window->ListBox2->View());
     const int Names = Window->ListBox2->Items().Count();
     Print("list_names", Names);
-    Print("list_bytes_per_name", BytesPer(Empty, ResidentKB(), Names));
+    Print("list_tenth_bytes_per_name", TenthBytesPer(Empty, ResidentKB(), Names));
     Window->ListBox2->Clear();
     PaintNow(*Window->ListBox2->View());
 
@@ -135,7 +138,7 @@ int Memory(unsigned Port, const String& Database)
     AwaitRequests(*Window);
     PaintNow(*Window->TreeView1->View());
     Print("tree_nodes", Node.Count());
-    Print("tree_bytes_per_node", BytesPer(Closed, ResidentKB(), Node.Count()));
+    Print("tree_tenth_bytes_per_node", TenthBytesPer(Closed, ResidentKB(), Node.Count()));
 
     Window->Button2Click(Window->Button2);
     AwaitRequests(*Window);
