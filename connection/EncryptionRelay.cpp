@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -20,7 +19,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -293,20 +291,14 @@ String Greeted(const std::vector<const addrinfo*>& Addresses, const TMySQLDirect
     return Judged(std::string_view(Greeting).substr(kHeaderBytes), Server, EncryptionModeName(Direct.Encryption));
 }
 
-sockaddr_un UnixAddress(const String& Path)
-{
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::memcpy(Address.sun_path, Path.data(), std::min(Path.size(), sizeof Address.sun_path - 1));
-    return Address;
-}
-
 // A listening socket at Path; -1 on failure.
 int ListenAt(const String& Path)
 {
-    const sockaddr_un Address = UnixAddress(Path);
+    const std::optional<sockaddr_un> Address = UnixAddress(Path);
+    if (!Address)
+        return -1;
     const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (Fd >= 0 && bind(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) == 0 && listen(Fd, 4) == 0)
+    if (Fd >= 0 && bind(Fd, reinterpret_cast<const sockaddr*>(&*Address), sizeof *Address) == 0 && listen(Fd, 4) == 0)
         return Fd;
     if (Fd >= 0)
         close(Fd);
@@ -324,20 +316,20 @@ void CloseFd(int& Fd)
 
 } // namespace
 
-String TEncryptionRelay::Open(const TMySQLDirectConnect& Direct, const TRelayUpstream& Upstream)
+String TEncryptionRelay::Open(const TMySQLDirectConnect& Direct, const TEndpoint& Upstream)
 {
     Close();
     TUpstreamSocket Socket;
     std::string Greeting;
     if (!Upstream.Socket.empty()) {
-        if (Upstream.Socket.size() >= sizeof(sockaddr_un::sun_path))
+        std::optional<sockaddr_un> Path = UnixAddress(Upstream.Socket);
+        if (!Path)
             return ServerWords(Direct) + " is reached through a socket whose path is too long" + kNotSent;
-        sockaddr_un Path = UnixAddress(Upstream.Socket);
         addrinfo Address{};
         Address.ai_family = AF_UNIX;
         Address.ai_socktype = SOCK_STREAM;
-        Address.ai_addr = reinterpret_cast<sockaddr*>(&Path);
-        Address.ai_addrlen = sizeof Path;
+        Address.ai_addr = reinterpret_cast<sockaddr*>(&*Path);
+        Address.ai_addrlen = sizeof *Path;
         if (String Reason = Greeted({&Address}, Direct, Socket, Greeting); !Reason.empty())
             return Reason;
         return Start(Direct, Socket.Give(), std::move(Greeting));

@@ -19,14 +19,6 @@
 #include <thread>
 #include <vector>
 
-// Where the relay connects: a Unix socket where Socket is given, else Host
-// and Port over TCP.
-struct TRelayUpstream {
-    String Host;
-    std::uint32_t Port = 0;
-    String Socket;
-};
-
 class TEncryptionRelay {
 public:
     TEncryptionRelay() = default;
@@ -34,7 +26,8 @@ public:
     TEncryptionRelay(const TEncryptionRelay&) = delete;
     TEncryptionRelay& operator=(const TEncryptionRelay&) = delete;
 
-    // On the session's thread: connects to Upstream, reads the server's
+    // On the session's thread: connects to Upstream (its Unix socket where
+    // one is named, else its host and port over TCP), reads the server's
     // first packet and, when it is a greeting that offers encryption
     // (protocol 10 with CLIENT_SSL), starts relaying on SocketPath(): empty
     // then. Else why the login is not sent, in the program's words, and
@@ -43,7 +36,7 @@ public:
     // limit), and the greeting is read within as long again; each wait goes
     // through WaitForSocket, so cancelling the request ends it. Direct is
     // the person's settings: its mode, host and port are what the words name.
-    String Open(const TMySQLDirectConnect& Direct, const TRelayUpstream& Upstream);
+    String Open(const TMySQLDirectConnect& Direct, const TEndpoint& Upstream);
     // The same over Addresses (numeric, tried in this order, on Direct's
     // port) in place of those that a host name resolves to.
     String Open(const TMySQLDirectConnect& Direct, const std::vector<String>& Addresses);

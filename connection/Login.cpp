@@ -177,9 +177,7 @@ bool TSession::LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, con
         return LogInAt(Direct, To, Plan, File);
     // The library logs in over the very connection whose greeting the relay
     // judged, and only encrypted.
-    const bool OverSocket = IsLocalSocketHost(To.Host) && !To.Socket.empty();
-    const TRelayUpstream Upstream{.Host = To.Host, .Port = To.Port, .Socket = OverSocket ? To.Socket : String()};
-    if (String Reason = FRelay.Open(Direct, Upstream); !Reason.empty())
+    if (String Reason = FRelay.Open(Direct, To); !Reason.empty())
         return Refuse(std::move(Reason));
     if (LogInAt(Direct, {.Host = String(kLocalSocketHost), .Port = 0, .Socket = FRelay.SocketPath()}, Plan, File))
         return true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -36,6 +37,16 @@ bool Private(const String& Folder)
 }
 
 } // namespace
+
+std::optional<sockaddr_un> UnixAddress(const String& Path)
+{
+    sockaddr_un Address{};
+    if (Path.size() >= sizeof Address.sun_path)
+        return std::nullopt;
+    Address.sun_family = AF_UNIX;
+    Path.copy(Address.sun_path, Path.size());
+    return Address;
+}
 
 bool TPrivateSocket::Make()
 {

@@ -5,7 +5,14 @@
 
 #include "platform/Classes.h"
 
+#include <optional>
 #include <string_view>
+
+#include <sys/un.h>
+
+// The address of the Unix socket at Path; none where the path does not fit
+// in one.
+std::optional<sockaddr_un> UnixAddress(const String& Path);
 
 class TPrivateSocket {
 public:

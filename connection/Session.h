@@ -64,16 +64,10 @@ public:
     const TInterruption& Interruption() const { return FInterruption; }
 
 private:
-    // Where the client library connects for a login: the server named in
-    // the settings, or the end of the session's tunnel.
-    struct TEndpoint {
-        String Host;
-        std::uint32_t Port = 0;
-        String Socket; // empty: the library's own local socket
-    };
     // Logs in with the person's settings Direct (which decide the
     // encryption and what the login may send) through the library at
-    // File, connecting to To.
+    // File, connecting to To: the server named in the settings, or the end
+    // of the session's tunnel.
     bool LogIn(const TMySQLDirectConnect& Direct, const TEndpoint& To, const String& File);
     // The login itself, through the relay where one runs.
     bool LogInAt(const TMySQLDirectConnect& Direct, const TEndpoint& To, const TEncryptionPlan& Plan,

@@ -125,7 +125,6 @@ std::string_view EncryptionModeName(TMySQLEncryption Mode)
     return Mode < std::size(kEncryptionModeNames) ? kEncryptionModeNames[Mode] : std::string_view();
 }
 
-
 bool ReachesLocalSocket(const TMySQLDirectConnect& Direct)
 {
     return Direct.SshHost.empty() && IsLocalSocketHost(Direct.Host);

@@ -102,6 +102,14 @@ constexpr bool IsLocalSocketHost(std::string_view Host)
 {
     return Host.empty() || Host == kLocalSocketHost;
 }
+// Where a connection goes: Host and Port over TCP, or the Unix socket at
+// Socket where one is named (Host then the local socket host).
+struct TEndpoint {
+    String Host;
+    std::uint32_t Port = 0;
+    String Socket; // empty: TCP, or the client library's own local socket
+};
+
 // Whether a login with Direct goes over this machine's local socket to the
 // server, crossing no network: the local socket host and no SSH host.
 bool ReachesLocalSocket(const TMySQLDirectConnect& Direct);

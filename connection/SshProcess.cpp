@@ -1,5 +1,7 @@
 #include "connection/SshProcess.h"
 
+#include "connection/PrivateSocket.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +16,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,15 +239,13 @@ long long ListeningUnixInode(const String& Path)
 bool SocketTakesConnection(const String& Path)
 {
     struct stat Status {};
-    sockaddr_un Address{};
-    if (lstat(Path.c_str(), &Status) != 0 || !S_ISSOCK(Status.st_mode) || Path.size() >= sizeof Address.sun_path)
+    const std::optional<sockaddr_un> Address = UnixAddress(Path);
+    if (lstat(Path.c_str(), &Status) != 0 || !S_ISSOCK(Status.st_mode) || !Address)
         return false;
     const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (Socket < 0)
         return false;
-    Address.sun_family = AF_UNIX;
-    Path.copy(Address.sun_path, Path.size());
-    const bool Connected = connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+    const bool Connected = connect(Socket, reinterpret_cast<const sockaddr*>(&*Address), sizeof *Address) == 0;
     close(Socket);
     return Connected;
 }

@@ -43,7 +43,7 @@ struct TRequired {
 String Check(unsigned Port, std::uint32_t TimeOut = 5, const String& Host = "127.0.0.1")
 {
     TEncryptionRelay Relay;
-    return Relay.Open(TRequired(Port, TimeOut, Host).Direct, TRelayUpstream{.Host = Host, .Port = Port, .Socket = {}});
+    return Relay.Open(TRequired(Port, TimeOut, Host).Direct, TEndpoint{.Host = Host, .Port = Port, .Socket = {}});
 }
 
 // A client of the relay's socket, as the client library connects; -1 when
@@ -290,7 +290,7 @@ TEST_P(FirstPackets, PassOnlyAnSslRequestAndWhatFollowsIt)
             Received = Receive(Client, Case.Refused ? std::numeric_limits<std::size_t>::max() : Case.Passed.size());
             Send(Client, kServerHello);
         });
-        ASSERT_EQ(Relay.Open(TRequired(Server.Port()).Direct, TRelayUpstream{"127.0.0.1", Server.Port(), {}}), "");
+        ASSERT_EQ(Relay.Open(TRequired(Server.Port()).Direct, TEndpoint{"127.0.0.1", Server.Port(), {}}), "");
         const int Client = ConnectTo(Relay.SocketPath());
         ASSERT_GE(Client, 0);
         EXPECT_EQ(Receive(Client, Greeting().size()), Greeting(kOffersEncryption));
@@ -326,7 +326,7 @@ TEST(EncryptionRelay, TakesOneConnectionFromThisProcessInAPrivateFolder)
 {
     const TListener Server([](int Client) { Send(Client, Greeting(kOffersEncryption)); });
     TEncryptionRelay Relay;
-    ASSERT_EQ(Relay.Open(TRequired(Server.Port()).Direct, TRelayUpstream{"127.0.0.1", Server.Port(), {}}), "");
+    ASSERT_EQ(Relay.Open(TRequired(Server.Port()).Direct, TEndpoint{"127.0.0.1", Server.Port(), {}}), "");
     const String Path = Relay.SocketPath();
     const String Folder = Path.substr(0, Path.rfind('/'));
     struct stat Status {};
@@ -367,7 +367,7 @@ TEST(EncryptionRelay, EndsWhenClosedAndWhenItsClientGoes)
                 Send(Client, Greeting(kOffersEncryption));
                 Ended = EndsWithin(Client, 5000);
             });
-            ASSERT_EQ(Relay.Open(TRequired(Server.Port()).Direct, TRelayUpstream{"127.0.0.1", Server.Port(), {}}), "");
+            ASSERT_EQ(Relay.Open(TRequired(Server.Port()).Direct, TEndpoint{"127.0.0.1", Server.Port(), {}}), "");
             const int Client = ConnectTo(Relay.SocketPath());
             EXPECT_EQ(Receive(Client, Greeting().size()), Greeting(kOffersEncryption));
             Send(Client, SslRequest());
