@@ -349,10 +349,16 @@ TEST(Keyring, ALateAnswerForAServerNoLongerChosenIsDropped)
     Store("first", "first secret");
     Store("second", "second secret");
     EXPECT_FALSE(ShowAnswered(Servers, {}, [](TLoginDialog& Dialog, TServerChoice& Choice) {
+        // Every text the field shows, so that the first's password is seen
+        // even where a later answer replaced it.
+        QStringList Shown;
+        QObject::connect(Dialog.PasswordEdit(), &QLineEdit::textChanged, &Dialog,
+                         [&Shown](const QString& Text) { Shown << Text; });
         Choice.ServerBox()->setCurrentIndex(1); // asks the keyring for "first"
         Choice.ServerBox()->setCurrentIndex(2); // before it can answer
         ASSERT_TRUE(QTest::qWaitFor([&Choice] { return Choice.KeyringAnswered(); }, 20000));
         EXPECT_EQ(Dialog.PasswordEdit()->text().toStdString(), "second secret");
+        EXPECT_FALSE(Shown.contains(QStringLiteral("first secret")));
         Dialog.reject();
     }));
     Remove("first");

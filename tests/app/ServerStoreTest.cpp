@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -307,6 +309,12 @@ TEST(ViewFile, AFifoInItsPlaceIsRefusedAtOnceAndLeftAsItIs)
     const QString View = TTableDetails::SettingsFile();
     const QString Kept = View + QStringLiteral(".kept-by-test");
     QFile::rename(View, Kept);
+    // The view file comes back however the test ends.
+    const std::unique_ptr<const QString, void (*)(const QString*)> Back(&Kept, [](const QString* Aside) {
+        const QString Place = TTableDetails::SettingsFile();
+        QFile::remove(Place);
+        QFile::rename(*Aside, Place);
+    });
     {
         TFifoWatch Fifo(View);
         ASSERT_TRUE(Fifo.Made());
@@ -323,8 +331,6 @@ TEST(ViewFile, AFifoInItsPlaceIsRefusedAtOnceAndLeftAsItIs)
             << Details.Problem().toStdString();
         EXPECT_TRUE(IsFifo(View));
     }
-    QFile::remove(View);
-    QFile::rename(Kept, View);
 }
 
 // Files the process writes stop at Bytes while it lives, and a write past

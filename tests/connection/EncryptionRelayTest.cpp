@@ -144,7 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
         GreetingCase{"CutInTheHeader", Bytes({0x4a, 0}), true, 5, kCut},
         GreetingCase{"CutInThePayload", Greeting().substr(0, 30), true, 5, kCut},
         GreetingCase{"ClosedAtOnce", "", true, 5, kCut},
-        // Only the start of a packet longer than any greeting is read.
         // The relay passes a greeting on whole: one longer than any greeting is not read.
         GreetingCase{"LongerThanAnyGreeting", Length(0xffffff, 3, false) + Bytes({0}) + Greeting().substr(4) +
                                                   std::string(4096, 'x'),

@@ -278,8 +278,9 @@ SCENARIOS = {
     # The greeting itself names a method that sends the password as typed in the login packet.
     "greeting-clear-password": Scenario(login="greeting-clear-password"),
     "close-after-handshake": Scenario(login="close"),
-    # Encryption is offered to the first connection only: a check of the greeting on a connection
-    # of its own finds it offered, the login that follows does not.
+    # Encryption is offered to the first connection only: a client that checks the greeting on
+    # one connection and logs in on another would find it offered and then send the login to a
+    # server that offers none.
     "encryption-offered-once": Scenario(encryption_offers=1),
     # Servers that stop answering: after a result's header, in the middle of its rows, or before
     # the login is done.
