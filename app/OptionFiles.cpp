@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // As deep as includes go.
-constexpr int kDeepestInclude = 10;
+constexpr std::size_t kDeepestInclude = 10;
 // The most files one reading reads, includes and all: files that include
 // each other many times over (not in a cycle, which is refused) end here.
 constexpr int kMostFiles = 100;
@@ -108,15 +108,15 @@ public:
 
     // Named: a file that was asked for by name (an include), whose absence
     // is worth a note.
-    void File(const fs::path& Path, bool Named, int Depth);
-    void Folder(const fs::path& Path, int Depth);
+    void File(const fs::path& Path, bool Named);
+    void Folder(const fs::path& Path);
     // The encryption mode from ssl-mode, or else from the ssl flags.
     void Finish();
 
 private:
-    void Lines(std::string_view Text, const fs::path& Path, int Depth);
-    void Line(std::string_view Line, const fs::path& Path, int Depth);
-    void Directive(std::string_view Line, const fs::path& Path, int Depth);
+    void Lines(std::string_view Text, const fs::path& Path);
+    void Line(std::string_view Line, const fs::path& Path);
+    void Directive(std::string_view Line, const fs::path& Path);
     void Setting(const std::string& Key, const std::optional<std::string>& Value);
     bool Flag(const std::string& Key, const std::optional<std::string>& Value);
     bool Number(const std::string& Key, const std::optional<std::string>& Value);
@@ -128,7 +128,8 @@ private:
     TOptionFileRead& FInto;
     TClientSettings& FSettings = FInto.Settings;
     bool FInGroup = false;
-    // The files being read, each included by the one before.
+    // The files being read, each included by the one before: as many as
+    // the include depth and one.
     std::vector<TFileId> FChain;
     int FFilesRead = 0;
     std::string FWhere; // the file and line being read, for notes
@@ -136,7 +137,7 @@ private:
     std::optional<bool> FVerify;
 };
 
-void TReader::File(const fs::path& Path, bool Named, int Depth)
+void TReader::File(const fs::path& Path, bool Named)
 {
     FWhere = "option file " + Path.string();
     TRegularFile In(Path.string());
@@ -165,23 +166,23 @@ void TReader::File(const fs::path& Path, bool Named, int Depth)
     if (!In.ReadAll(Text))
         return Note(In.Why() + "; skipped");
     FChain.push_back(Id);
-    Lines(Text, Path, Depth);
+    Lines(Text, Path);
     FChain.pop_back();
 }
 
-void TReader::Lines(std::string_view Text, const fs::path& Path, int Depth)
+void TReader::Lines(std::string_view Text, const fs::path& Path)
 {
     // Each file starts outside any group, as the client reads it.
     FInGroup = false;
     for (int Number = 1; !Text.empty(); ++Number) {
         const std::size_t End = std::min(Text.find('\n'), Text.size());
         FWhere = "option file " + Path.string() + " line " + std::to_string(Number);
-        Line(Text.substr(0, End), Path, Depth);
+        Line(Text.substr(0, End), Path);
         Text.remove_prefix(std::min(End + 1, Text.size()));
     }
 }
 
-void TReader::Folder(const fs::path& Path, int Depth)
+void TReader::Folder(const fs::path& Path)
 {
     std::error_code Error;
     std::vector<fs::path> Files;
@@ -192,16 +193,16 @@ void TReader::Folder(const fs::path& Path, int Depth)
         return Note("the folder " + Path.string() + " cannot be read (" + Error.message() + "); skipped");
     std::sort(Files.begin(), Files.end());
     for (const fs::path& File : Files)
-        this->File(File, true, Depth);
+        this->File(File, true);
 }
 
-void TReader::Line(std::string_view Text, const fs::path& Path, int Depth)
+void TReader::Line(std::string_view Text, const fs::path& Path)
 {
     const std::string_view Line = Trimmed(Text);
     if (Line.empty() || Line.front() == '#' || Line.front() == ';')
         return;
     if (Line.front() == '!')
-        return Directive(Line, Path, Depth);
+        return Directive(Line, Path);
     if (Line.front() == '[') {
         const std::size_t End = Line.find(']');
         FInGroup = End != std::string_view::npos && IsClientGroup(Trimmed(Line.substr(1, End - 1)));
@@ -219,7 +220,7 @@ void TReader::Line(std::string_view Text, const fs::path& Path, int Depth)
     this->Setting(Key, ValueOf(Trimmed(Setting.substr(Equals + 1))));
 }
 
-void TReader::Directive(std::string_view Line, const fs::path& Path, int Depth)
+void TReader::Directive(std::string_view Line, const fs::path& Path)
 {
     const std::string_view Words = Trimmed(WithoutComment(Line));
     const std::size_t Blank = Words.find_first_of(kBlanks);
@@ -229,16 +230,16 @@ void TReader::Directive(std::string_view Line, const fs::path& Path, int Depth)
         return Note("unknown directive " + std::string(Name) + "; ignored");
     if (Target.empty())
         return Note(std::string(Name) + " names nothing; ignored");
-    if (Depth >= kDeepestInclude)
+    if (FChain.size() > kDeepestInclude)
         return Note(std::string(Name) + " nested more than " + std::to_string(kDeepestInclude) + " deep; ignored");
     const std::string Where = FWhere;
     // A relative name is taken from the folder of the file that names it.
     const fs::path Included = Path.parent_path() / fs::path(Target);
     const bool WasInGroup = FInGroup;
     if (Name == "!include")
-        File(Included, true, Depth + 1);
+        File(Included, true);
     else
-        Folder(Included, Depth + 1);
+        Folder(Included);
     FWhere = Where;
     FInGroup = WasInGroup;
 }
@@ -346,7 +347,7 @@ TOptionFileRead ReadOptionFiles(const std::vector<std::string>& Files)
     TOptionFileRead Read;
     TReader Reader(Read);
     for (const std::string& File : Files)
-        Reader.File(File, false, 0);
+        Reader.File(File, false);
     Reader.Finish();
     return Read;
 }

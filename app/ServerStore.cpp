@@ -2,7 +2,6 @@
 
 #include "app/SettingsFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -91,9 +90,6 @@ QString ReadServer(QSettings& File, TRememberedServer& Server)
 // its place in one step: a crash or a failed write leaves the old file.
 QString WriteWhole(const QString& File, const std::vector<TRememberedServer>& Servers, const String& LastUsed)
 {
-    const QFileInfo Info(File);
-    if (!QDir().mkpath(Info.path()))
-        return QStringLiteral("its folder cannot be made");
     TSettingsFile Next;
     QSettings& Settings = Next.Settings();
     Settings.setValue(QStringLiteral("Version"), TServerStore::kFormatVersion);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -88,6 +89,8 @@ bool TSettingsFile::SameSettings(QSettings& Other)
 bool TSettingsFile::Save(const QString& File)
 {
     FProblem.clear();
+    if (!QDir().mkpath(QFileInfo(File).path()))
+        return Fail(QStringLiteral("its folder cannot be made"));
     Settings().sync();
     if (FSettings->status() != QSettings::NoError)
         return Fail(QStringLiteral("the new settings cannot be put together in %1").arg(QDir::tempPath()));

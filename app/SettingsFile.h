@@ -30,9 +30,9 @@ public:
     // file ("is not a regular file"); empty when they did not.
     const QString& Problem() const { return FProblem; }
 
-    // Puts the settings of the copy in File's place; false, with Problem()
-    // saying why, if the new file could not be written whole: File is then
-    // as it was.
+    // Puts the settings of the copy in File's place, making its folder where
+    // there is none; false, with Problem() saying why, if the new file could
+    // not be written whole: File is then as it was.
     bool Save(const QString& File);
 
 private:

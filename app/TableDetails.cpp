@@ -8,8 +8,6 @@
 #include "platform/controls/TreeView.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -118,9 +116,8 @@ void TTableDetails::WriteChoice(bool On)
         return;
     }
     File.Settings().setValue(kSettingKey, On);
-    if (!QDir().mkpath(QFileInfo(SettingsFile()).path()) || !File.Save(SettingsFile()))
-        Say(QStringLiteral("The view file %1 could not be written: %2.")
-                .arg(SettingsFile(), File.Problem().isEmpty() ? QStringLiteral("its folder cannot be made") : File.Problem()));
+    if (!File.Save(SettingsFile()))
+        Say(QStringLiteral("The view file %1 could not be written: %2.").arg(SettingsFile(), File.Problem()));
 }
 
 bool TTableDetails::Say(const QString& Problem)
