@@ -91,26 +91,34 @@ TEST_P(OptionFileCases, GiveTheirSettings)
     }
 }
 
-// Files that include each other: ten times over, three deep, 1111 files.
-std::vector<TFile> Fanned()
-{
-    std::vector<TFile> Files;
-    for (const char* Name : {"a", "b", "c"}) {
-        std::string Text;
-        for (int I = 0; I < 10; ++I)
-            Text += "!include " + std::string(1, static_cast<char>(Name[0] + 1)) + ".cnf\n";
-        Files.push_back({std::string(Name) + ".cnf", Text});
-    }
-    Files.push_back({"d.cnf", "[client]\nuser=d\n"});
-    return Files;
-}
-
 std::string TenTimes(const std::string& Line)
 {
     std::string Text;
     for (int I = 0; I < 10; ++I)
         Text += Line;
     return Text;
+}
+
+// Files that include each other: ten times over, three deep, 1111 files.
+std::vector<TFile> Fanned()
+{
+    std::vector<TFile> Files;
+    for (const char* Name : {"a", "b", "c"})
+        Files.push_back({std::string(Name) + ".cnf",
+                         TenTimes("!include " + std::string(1, static_cast<char>(Name[0] + 1)) + ".cnf\n")});
+    Files.push_back({"d.cnf", "[client]\nuser=d\n"});
+    return Files;
+}
+
+// Twelve files, each including the next: the last is eleven includes deep.
+std::vector<TFile> Nested()
+{
+    std::vector<TFile> Files;
+    for (int I = 0; I < 11; ++I)
+        Files.push_back({"n" + std::to_string(I) + ".cnf",
+                         "[client]\nhost=n" + std::to_string(I) + "\n!include n" + std::to_string(I + 1) + ".cnf\n"});
+    Files.push_back({"n11.cnf", "[client]\nuser=too-deep\n"});
+    return Files;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a.cnf"},
                     {.Host = "b", .User = "a"},
                     std::vector<std::string>(10, "/./a.cnf: includes itself")},
+        TOptionCase{"IncludesNestedPastTenDeep",
+                    Nested(),
+                    {"n0.cnf"},
+                    {.Host = "n10"},
+                    {"nested more than 10 deep"}},
         TOptionCase{"ManyIncludesEndAtTheHundredthFile",
                     Fanned(),
                     {"a.cnf"},
