@@ -396,16 +396,19 @@ const std::vector<TBenchCase>& Cases()
         {"list database, through SSH", "databases, through SSH", 0, 0, true, EmptyTunnelDatabaseList,
          ClickTunnelListDatabase},
         {"Build Tree", "databases", 0, 0, true, EmptyTree, ClickBuildTree},
-        {"string list: tables", "tables", 1.1, 0, false, ClearNames, ListTables},
-        {"list tables", "tables", 1.3, 1.5, false, SelectTables, ClickListTables},
+        // Processor time: into a string list or a list box the program should
+        // spend little more than the loop (1.3x); the tree also makes a node
+        // and an item of each name (2x).
+        {"string list: tables", "tables", 1.1, 0, false, ClearNames, ListTables, 1.3},
+        {"list tables", "tables", 1.3, 1.5, false, SelectTables, ClickListTables, 1.3},
         {"list tables, through SSH", "tables, through SSH", 1.3, 0, false, SelectTunnelTables, ClickTunnelListTables},
-        {"expand database", "tables", 1.5, 1.5, false, ReachTables, ExpandTarget},
+        {"expand database", "tables", 1.5, 1.5, false, ReachTables, ExpandTarget, 2.0},
         {"string list: 200k tables", "tables-200k", 1.1, 0, false, ClearNames, ListMoreTables},
         {"list tables 200k", "tables-200k", 0, 0, false, SelectMore, ClickListTables},
         {"expand database 200k", "tables-200k", 0, 0, false, ReachMore, ExpandTarget},
-        {"string list: 1M tables", "tables-1M", 0, 0, false, ClearNames, ListMillionTables},
-        {"list tables 1M", "tables-1M", 1.2, 1.5, false, SelectMillion, ClickListTables},
-        {"expand database 1M", "tables-1M", 1.3, 1.5, false, ReachMillion, ExpandTarget},
+        {"string list: 1M tables", "tables-1M", 0, 0, false, ClearNames, ListMillionTables, 1.3},
+        {"list tables 1M", "tables-1M", 1.2, 1.5, false, SelectMillion, ClickListTables, 1.3},
+        {"expand database 1M", "tables-1M", 1.3, 1.5, false, ReachMillion, ExpandTarget, 2.0},
         {"string list: columns", "columns", 1.1, 0, true, ClearNames, ListColumns},
         {"list fields", "columns", 0, 0, true, SelectWide, ClickListFields},
         {"expand fields", "columns", 0, 0, true, ReachFields, ExpandTarget},
@@ -418,20 +421,6 @@ const std::vector<TBenchCase>& Cases()
          ClickListTablesWithDetails},
     };
     return List;
-}
-
-double MaxCpuRatio(const TBenchCase& Case)
-{
-    // Into a string list or a list box the program should spend little more
-    // than the loop; the tree also makes a node and an item of each name.
-    static const std::vector<std::pair<const char*, double>> Goals = {
-        {"string list: tables", 1.3}, {"string list: 1M tables", 1.3}, {"list tables", 1.3},
-        {"list tables 1M", 1.3},      {"expand database", 2.0},        {"expand database 1M", 2.0},
-    };
-    for (const auto& [Name, Goal] : Goals)
-        if (String(Name) == Case.Name)
-            return Goal;
-    return 0;
 }
 
 const std::vector<std::pair<const char*, const char*>>& EncryptedTwins()

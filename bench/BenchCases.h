@@ -58,6 +58,9 @@ struct TBenchCase {
     bool SmallResult;      // goal: within the reference + 5 ms
     void (*Prepare)(TBenchContext&); // not timed
     int (*Run)(TBenchContext&);      // timed; returns the names listed
+    // goal for the program's processor time (all its threads) against the
+    // loop's; 0: none
+    double MaxCpuRatio = 0;
 };
 
 const std::vector<TReference>& References();
@@ -66,9 +69,6 @@ const TReference& ReferenceOf(const TBenchCase& Case);
 // Each encrypted case with the unencrypted case whose ratio it should keep
 // (goal: within 10%).
 const std::vector<std::pair<const char*, const char*>>& EncryptedTwins();
-// The goal of Case's processor time (all the program's threads) against its
-// loop's, as a ratio; 0: none.
-double MaxCpuRatio(const TBenchCase& Case);
 // The bytes a table that the window with "Table details" on kept for the
 // details of the last tables it listed; 0 before any.
 double DetailsBytesPerTable();

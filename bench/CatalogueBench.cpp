@@ -293,7 +293,7 @@ void ReportProcessorTime(const TWarmFigures& Warm, TGoalCount& Goals)
     bool Any = false;
     for (const TBenchCase& Case : Cases()) {
         const auto Found = Warm.find(Case.Name);
-        const double Goal = MaxCpuRatio(Case);
+        const double Goal = Case.MaxCpuRatio;
         if (Found == Warm.end() || Goal <= 0)
             continue;
         Any = true;
