@@ -186,8 +186,7 @@ void TServerChoice::OfferChosen(bool Fill)
     // field too: the fields may come to name another server.
     if (std::exchange(FFilled, false))
         FDialog.PasswordEdit()->clear();
-    FKept = false;
-    FKeptPassword.clear();
+    FKept.reset();
     if (Offer && Fill)
         FDialog.Show(Offer->Details);
     FNameEdited = false;
@@ -233,8 +232,7 @@ void TServerChoice::KeyringAnswered(const TKeyringAnswer& Answer)
     FKeyringKnown = true;
     FKeyringUsable = Answer.Available;
     FKeyringReason = Answer.Reason;
-    FKept = Answer.Found;
-    FKeptPassword = Answer.Found ? Answer.Password : String();
+    FKept = Answer.Found ? std::optional<String>(Answer.Password) : std::nullopt;
     FKeep->setChecked(Answer.Found);
     OfferKeptPassword();
 }
@@ -259,7 +257,7 @@ void TServerChoice::OfferKeptPassword()
     QLineEdit& Password = *FDialog.PasswordEdit();
     const bool Fits = KeptPasswordFits();
     if (Fits && !FFilled && Password.text().isEmpty()) {
-        Password.setText(DisplayText(FKeptPassword));
+        Password.setText(DisplayText(*FKept));
         FFilled = true;
     } else if (!Fits && FFilled) {
         Password.clear();
@@ -283,7 +281,7 @@ void TServerChoice::Update()
     FForget->setEnabled(Remembered);
     // A password is kept only for the server the fields name: the one
     // chosen while they are still its, or the one about to be remembered.
-    const bool Elsewhere = FKept && Remembered && !KeptPasswordFits();
+    const bool Elsewhere = FKept.has_value() && Remembered && !KeptPasswordFits();
     FKeep->setEnabled(FKeyringKnown && FKeyringUsable &&
                       ((Remembered && !Elsewhere) || FRemember->isChecked()));
     const QString Note =
@@ -349,7 +347,7 @@ void TServerChoice::Accepted(const TLoginDetails& Details)
         return;
     if (FKeep->isEnabled() && FKeep->isChecked() && !Details.Password.empty())
         return KeepPassword(Server, Details.Password, Replaced);
-    const bool KeptForIt = FKeep->isEnabled() && FKept && Offer && Offer->Name == Server;
+    const bool KeptForIt = FKeep->isEnabled() && FKept.has_value() && Offer && Offer->Name == Server;
     if (Replaced || KeptForIt)
         FServers.Keyring().Remove(Server);
 }

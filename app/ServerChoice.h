@@ -149,8 +149,7 @@ private:
     bool FKeyringKnown = false;
     bool FKeyringUsable = false;
     QString FKeyringReason;
-    bool FKept = false;         // the keyring holds a password for the chosen server
-    String FKeptPassword;       // that password
+    std::optional<String> FKept; // the password the keyring holds for the chosen server
     bool FFilled = false;       // the password field holds it, not one typed
     unsigned FAsked = 0;        // counts the keyring reads; only the last one's answer counts
     unsigned FAnswered = 0;     // the last read answered
