@@ -1,8 +1,8 @@
 // Program entry: the command line, then one window, until it is closed.
-#include "app/CommandLine.h"
-#include "app/OptionFiles.h"
-#include "app/ServerChoice.h"
-#include "app/Unit1.h"
+#include "app/login/ServerChoice.h"
+#include "app/startup/CommandLine.h"
+#include "app/startup/OptionFiles.h"
+#include "app/window/Unit1.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
 

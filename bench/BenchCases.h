@@ -2,9 +2,9 @@
 // raw loop over the same statement as its reference.
 #pragma once
 
-#include "app/Unit1.h"
-#include "bench/RawListing.h"
 #include "SshServer.h"
+#include "app/window/Unit1.h"
+#include "bench/RawListing.h"
 
 #include <memory>
 #include <utility>

@@ -2,7 +2,7 @@
 // driven as a user would, for timing and measuring.
 #pragma once
 
-#include "app/Unit1.h"
+#include "app/window/Unit1.h"
 
 #include <memory>
 

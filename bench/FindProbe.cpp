@@ -19,7 +19,7 @@
 // with it, one raw run each: tables only, over every database
 // ("server_tables_all_ms", "server_tables_all_rows"), and columns only, in
 // MILLION_DATABASE alone ("server_columns_million_ms", ..._rows).
-#include "app/FindWindow.h"
+#include "app/find/FindWindow.h"
 #include "bench/BenchWindow.h"
 #include "bench/ProbeFigures.h"
 #include "bench/RawListing.h"

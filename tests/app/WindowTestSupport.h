@@ -2,7 +2,7 @@
 // would: press buttons, select list items, open tree nodes.
 #pragma once
 
-#include "app/Unit1.h"
+#include "app/window/Unit1.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/StandardControls.h"
 

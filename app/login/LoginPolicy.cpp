@@ -1,0 +1,130 @@
+#include "app/login/LoginPolicy.h"
+
+#include <utility>
+
+TLoginPolicy::TLoginPolicy(TMySQLConnection& Connection, TWindowRequests& Requests, const TLoginPrompt& Prompt)
+    : FConnection(Connection), FRequests(Requests), FPrompt(Prompt)
+{
+}
+
+TLoginDetails TLoginPolicy::NextLoginDetails() const
+{
+    const TMySQLDirectConnect& Direct = *FConnection.ServerOption()->DirectConnection();
+    return {.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
+            .LastAttemptFailed = FLastAttemptFailed, .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
+            .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
+            .FailureReason = FLastAttemptFailed ? FLastFailure : String(), .Socket = Direct.Socket,
+            .SshHost = Direct.SshHost, .SshKeyFile = Direct.SshKeyFile};
+}
+
+// A session that was lost is opened again by the request itself, with the
+// settings of this run; the dialog is for when none of this run can be used.
+bool TLoginPolicy::ReadyToRequest()
+{
+    if (FConnection.Connected() || (FLoggedIn && !FLastAttemptFailed))
+        return true;
+    FAnswered = AskAndSendAgain();
+    return FAnswered;
+}
+
+void TLoginPolicy::Request(TListingRequest Request, TWindowRequests::TFinished Done)
+{
+    Send(std::move(Request), std::move(Done), std::exchange(FAnswered, false));
+}
+
+// Answered: the dialog was answered with OK right before it was sent.
+void TLoginPolicy::Send(TListingRequest Request, TWindowRequests::TFinished Done, bool Answered)
+{
+    TListingRequest Sent = Request;
+    FRequests.Start(std::move(Sent), [this, Request = std::move(Request), Done = std::move(Done),
+                                      Answered](TListingResult& Result) mutable {
+        Ended(Request, Done, Answered, Result);
+    });
+}
+
+// Runs as the requests that have finished are handed over, so the dialog
+// never opens from here: a request whose login failed waits for it, with
+// any that failed beside it. Before any login of this run has succeeded, a
+// request that its own dialog has just sent ends instead, and the next press
+// asks again.
+void TLoginPolicy::Ended(TListingRequest& Request, TWindowRequests::TFinished& Done, bool Answered,
+                         TListingResult& Result)
+{
+    if (Result.Outcome != TRequestOutcome::LoginFailed) {
+        if (Result.LoggedIn) {
+            FLoggedIn = true;
+            FLastAttemptFailed = false;
+            if (LoggedIn)
+                LoggedIn();
+        }
+        Done(Result);
+        return;
+    }
+    FLastAttemptFailed = true;
+    FLastFailure = Result.Failure.Reason;
+    if (Answered && !FLoggedIn) {
+        Done(Result);
+        return;
+    }
+    FWaiting.push_back({std::move(Request), std::move(Done), std::move(Result)});
+    AskSoon();
+}
+
+// Once for all the requests that wait, on the event loop's next turn; those
+// that end while the dialog is open join them.
+void TLoginPolicy::AskSoon()
+{
+    if (FAsking || FAskScheduled)
+        return;
+    FAskScheduled = true;
+    QMetaObject::invokeMethod(
+        &FContext,
+        [this] {
+            FAskScheduled = false;
+            if (!FAsking && !FWaiting.empty()) // a dialog open already takes them
+                AskAndSendAgain();
+        },
+        Qt::QueuedConnection);
+}
+
+// Asks, then sends every waiting request again in its order on OK; on
+// Cancel each one ends as its login did.
+bool TLoginPolicy::AskAndSendAgain()
+{
+    FAsking = true;
+    const bool Accepted = Ask();
+    FAsking = false;
+    std::deque<TWaiting> Waiting = std::exchange(FWaiting, {});
+    for (TWaiting& Request : Waiting) {
+        if (Accepted)
+            Send(std::move(Request.Request), std::move(Request.Done), true);
+        else
+            Request.Done(Request.Result);
+    }
+    return Accepted;
+}
+
+// The login dialog; OK puts what was accepted into the connection's
+// settings, Cancel changes nothing.
+bool TLoginPolicy::Ask()
+{
+    TLoginDetails Login = NextLoginDetails();
+    if (FPrefill)
+        FPrefill(Login);
+    if (!FPrompt || !FPrompt(Login))
+        return false;
+    FPrefill = nullptr;
+    TMySQLDirectConnect& Direct = *FConnection.ServerOption()->DirectConnection();
+    Direct.Host = std::move(Login.Host);
+    Direct.Port = Login.Port;
+    Direct.UserName = std::move(Login.User);
+    Direct.UserPassword = std::move(Login.Password);
+    Direct.Encryption = Login.Encryption;
+    Direct.SslCA = std::move(Login.CaFile);
+    Direct.SslCert = std::move(Login.CertFile);
+    Direct.SslKey = std::move(Login.KeyFile);
+    Direct.Socket = std::move(Login.Socket);
+    Direct.SshHost = std::move(Login.SshHost);
+    Direct.SshKeyFile = std::move(Login.SshKeyFile);
+    return true;
+}

@@ -1,0 +1,123 @@
+#include "app/startup/ClientSettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace {
+
+template <class T>
+void Take(std::optional<T>& Setting, const std::optional<T>& Later)
+{
+    if (Later)
+        Setting = Later;
+}
+
+template <class T>
+void Put(const std::optional<T>& Setting, T& Field)
+{
+    if (Setting)
+        Field = *Setting;
+}
+
+// Decimal digits only: no sign, no blank, no base prefix.
+bool ParseUnsigned(std::string_view Text, std::uint64_t Largest, std::uint64_t& Value)
+{
+    if (Text.empty() || Text.size() > 20)
+        return false;
+    Value = 0;
+    for (const char C : Text) {
+        if (C < '0' || C > '9')
+            return false;
+        Value = Value * 10 + std::uint64_t(C - '0');
+        if (Value > Largest)
+            return false;
+    }
+    return true;
+}
+
+std::string Upper(std::string_view Text)
+{
+    std::string Result(Text);
+    std::transform(Result.begin(), Result.end(), Result.begin(), [](unsigned char C) { return std::toupper(C); });
+    return Result;
+}
+
+} // namespace
+
+void TClientSettings::Merge(const TClientSettings& Later)
+{
+    Take(Host, Later.Host);
+    Take(Port, Later.Port);
+    Take(User, Later.User);
+    Take(Password, Later.Password);
+    Take(Socket, Later.Socket);
+    Take(Encryption, Later.Encryption);
+    Take(SslCa, Later.SslCa);
+    Take(SslCert, Later.SslCert);
+    Take(SslKey, Later.SslKey);
+    Take(SshHost, Later.SshHost);
+    Take(ConnectTimeout, Later.ConnectTimeout);
+}
+
+void TClientSettings::ApplyTo(TLoginDetails& Details) const
+{
+    Put(Host, Details.Host);
+    Put(Port, Details.Port);
+    Put(User, Details.User);
+    Put(Password, Details.Password);
+    Put(Socket, Details.Socket);
+    Put(Encryption, Details.Encryption);
+    Put(SslCa, Details.CaFile);
+    Put(SslCert, Details.CertFile);
+    Put(SslKey, Details.KeyFile);
+    Put(SshHost, Details.SshHost);
+}
+
+bool ParsePortNumber(std::string_view Text, std::uint32_t& Port, std::string& Why)
+{
+    std::uint64_t Value = 0;
+    if (!ParseUnsigned(Text, 65535, Value) || Value == 0) {
+        Why = "a port is a number from 1 to 65535";
+        return false;
+    }
+    Port = std::uint32_t(Value);
+    return true;
+}
+
+bool ParseSeconds(std::string_view Text, std::uint32_t& Seconds, std::string& Why)
+{
+    std::uint64_t Value = 0;
+    if (!ParseUnsigned(Text, std::numeric_limits<std::uint32_t>::max(), Value)) {
+        Why = "a number of seconds from 0 to 4294967295";
+        return false;
+    }
+    Seconds = std::uint32_t(Value);
+    return true;
+}
+
+bool ParseSslMode(std::string_view Text, TMySQLEncryption& Mode, std::string& Why)
+{
+    static const struct {
+        std::string_view Name;
+        TMySQLEncryption Mode;
+    } Modes[] = {
+        {"DISABLED", meOff},
+        {"PREFERRED", mePreferred},
+        {"REQUIRED", meRequired},
+        {"VERIFY_IDENTITY", meVerifyServer},
+    };
+    const std::string Name = Upper(Text);
+    for (const auto& Known : Modes) {
+        if (Name == Known.Name) {
+            Mode = Known.Mode;
+            return true;
+        }
+    }
+    if (Name == "VERIFY_CA")
+        Why = "VERIFY_CA is not a mode of this program, which checks the server's certificate and its host "
+              "name together: use VERIFY_IDENTITY, or REQUIRED to check neither";
+    else
+        Why = "the mode is one of DISABLED, PREFERRED, REQUIRED, VERIFY_IDENTITY";
+    return false;
+}

@@ -1,0 +1,382 @@
+#include "app/startup/CommandLine.h"
+
+#include "app/startup/OptionFiles.h"
+
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+std::string Bytes(const QString& Text)
+{
+    const QByteArray Local = Text.toLocal8Bit();
+    return std::string(Local.constData(), std::size_t(Local.size()));
+}
+
+using TTake = bool (*)(const std::string& Value, TCommandLine& Into, std::string& Why);
+
+bool TakeText(std::optional<String> TClientSettings::*Setting, const std::string& Value, TCommandLine& Into)
+{
+    Into.Settings.*Setting = Value;
+    return true;
+}
+
+int HexDigit(char C)
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+// Text with every %XX replaced by its byte. False on a % without two hex
+// digits, and on a NUL byte, which no name can hold.
+bool PercentDecoded(std::string_view Text, String& Decoded, std::string& Why)
+{
+    Decoded.clear();
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] != '%') {
+            Decoded += Text[I];
+            continue;
+        }
+        if (I + 2 >= Text.size() || HexDigit(Text[I + 1]) < 0 || HexDigit(Text[I + 2]) < 0) {
+            Why = "a % is followed by two hexadecimal digits";
+            return false;
+        }
+        const char Byte = char(HexDigit(Text[I + 1]) * 16 + HexDigit(Text[I + 2]));
+        if (Byte == '\0') {
+            Why = "%00 is in no name";
+            return false;
+        }
+        Decoded += Byte;
+        I += 2;
+    }
+    return true;
+}
+
+// HOST[:PORT], HOST an [IPv6] address or a name.
+bool ParseHostPort(std::string_view Text, TClientSettings& Settings, std::string& Why)
+{
+    std::string_view Host = Text;
+    std::string_view Port;
+    bool HasPort = false;
+    if (Text.starts_with('[')) {
+        const std::size_t Close = Text.find(']');
+        if (Close == std::string_view::npos || (Close + 1 < Text.size() && Text[Close + 1] != ':')) {
+            Why = "an IPv6 address is written in brackets, [::1] or [::1]:3306";
+            return false;
+        }
+        Host = Text.substr(1, Close - 1);
+        HasPort = Close + 1 < Text.size();
+        Port = HasPort ? Text.substr(Close + 2) : std::string_view();
+    } else if (const std::size_t Colon = Text.find(':'); Colon != std::string_view::npos) {
+        Host = Text.substr(0, Colon);
+        Port = Text.substr(Colon + 1);
+        HasPort = true;
+    }
+    String Decoded;
+    if (!PercentDecoded(Host, Decoded, Why))
+        return false;
+    if (Decoded.empty()) {
+        Why = "it names no host";
+        return false;
+    }
+    std::uint32_t Number = 0;
+    if (HasPort && !ParsePortNumber(Port, Number, Why))
+        return false;
+    Settings.Host = Decoded;
+    if (HasPort)
+        Settings.Port = Number;
+    return true;
+}
+
+// The ssh host is handed to ssh as an argument: it must not read as an
+// option of ssh's. Its HOST[:PORT] reads as an address's does.
+bool TakeSshHost(const std::string& Value, TCommandLine& Into, std::string& Why)
+{
+    const bool Blanks = std::any_of(Value.begin(), Value.end(), [](unsigned char C) { return C <= ' ' || C == 0x7f; });
+    if (Value.empty() || Value.front() == '-' || Blanks) {
+        Why = "an SSH host is [USER@]HOST[:PORT], with no blank, and does not begin with -";
+        return false;
+    }
+    const std::size_t At = Value.rfind('@');
+    TClientSettings HostPort;
+    if (!ParseHostPort(std::string_view(Value).substr(At == std::string::npos ? 0 : At + 1), HostPort, Why))
+        return false;
+    Into.Settings.SshHost = Value;
+    return true;
+}
+
+struct TOption {
+    const char* Short;    // "" for none
+    const char* Long;
+    const char* Value;    // the value's name in the help; "" for a flag
+    const char* Help;
+    TTake Take;           // null: handled by the parser itself
+};
+
+// Every option, in the order --help lists them.
+const TOption kOptions[] = {
+    {"h", "host", "HOST", "the server's host name or address; localhost, or an empty HOST, is the local socket",
+     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::Host, V, C); }},
+    {"P", "port", "PORT", "the server's TCP port, 1 to 65535",
+     [](const std::string& V, TCommandLine& C, std::string& Why) {
+         std::uint32_t Port = 0;
+         return ParsePortNumber(V, Port, Why) && (C.Settings.Port = Port, true);
+     }},
+    {"u", "user", "USER", "the account to log in as",
+     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::User, V, C); }},
+    {"S", "socket", "FILE", "the server's local socket file (with no host given, the host is localhost)",
+     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::Socket, V, C); }},
+    {"", "ssl-mode", "MODE",
+     "DISABLED, PREFERRED, REQUIRED or VERIFY_IDENTITY: the encryption Off, Preferred, Required or Verify server",
+     [](const std::string& V, TCommandLine& C, std::string& Why) {
+         TMySQLEncryption Mode = meOff;
+         return ParseSslMode(V, Mode, Why) && (C.Settings.Encryption = Mode, true);
+     }},
+    {"", "ssl-ca", "FILE", "the certificate authority to trust (none: the system's)",
+     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::SslCa, V, C); }},
+    {"", "ssl-cert", "FILE", "the client certificate",
+     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::SslCert, V, C); }},
+    {"", "ssl-key", "FILE", "the client key",
+     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::SslKey, V, C); }},
+    {"", "connect-timeout", "SECONDS", "how long a login waits for the server",
+     [](const std::string& V, TCommandLine& C, std::string& Why) {
+         std::uint32_t Seconds = 0;
+         return ParseSeconds(V, Seconds, Why) && (C.Settings.ConnectTimeout = Seconds, true);
+     }},
+    {"", "ssh", "[USER@]HOST[:PORT]", "reach the server through this SSH host, or a Host of ~/.ssh/config",
+     TakeSshHost},
+    {"", "server", "NAME", "a remembered server",
+     [](const std::string& V, TCommandLine& C, std::string& Why) {
+         C.ServerName = V;
+         Why = "a remembered server has a name";
+         return !V.empty();
+     }},
+    {"", "defaults-file", "FILE", "take the login settings from this option file only",
+     [](const std::string& V, TCommandLine& C, std::string& Why) {
+         C.DefaultsFile = V;
+         Why = "the file cannot be read";
+         return access(V.c_str(), R_OK) == 0;
+     }},
+    {"", "no-defaults", "", "read no option file", nullptr},
+    {"", "help", "", "show this help and exit", nullptr},
+    {"", "version", "", "show the version and exit", nullptr},
+};
+
+const char* const kPasswordRefused =
+    "a password is never taken from the command line, which other users can read: type it in the login dialog";
+
+QStringList NamesOf(const TOption& Option)
+{
+    QStringList Names;
+    if (*Option.Short)
+        Names << QString::fromLatin1(Option.Short);
+    Names << QString::fromLatin1(Option.Long);
+    return Names;
+}
+
+std::string HelpText()
+{
+    std::string Text = "Usage: catalogue-browser [OPTION]... [mysql://[USER@]HOST[:PORT][/DATABASE]]\n"
+                       "Browse the catalogue of a MySQL or MariaDB server, read only.\n"
+                       "An address (mysql:// or mariadb://) or any option but --no-defaults opens the\n"
+                       "login dialog at once, filled from them; a database in the address is selected\n"
+                       "after the login. A password is never taken from the command line, which\n"
+                       "other users can read: -p, --password and USER:PASSWORD@ are refused.\n\nOptions:\n";
+    for (const TOption& Option : kOptions) {
+        std::string Names = *Option.Short ? std::string("  -") + Option.Short + ", " : std::string("      ");
+        Names += std::string("--") + Option.Long + (*Option.Value ? std::string("=") + Option.Value : "");
+        Text += Names + "\n      " + Option.Help + "\n";
+    }
+    return Text;
+}
+
+// An argument as a refusal repeats it: what lies between USER: and the last
+// @ (a password, in an address or an SSH host) shows as ***, and a control
+// character as ?, so the line neither gives a password away nor plays
+// tricks on a terminal.
+std::string Shown(std::string_view Argument)
+{
+    std::string Text(Argument);
+    const std::size_t Scheme = Text.find("://");
+    const std::size_t Start = Scheme == std::string::npos ? 0 : Scheme + 3;
+    const std::size_t At = Text.rfind('@');
+    const std::size_t Colon = Text.find(':', Start);
+    if (At != std::string::npos && At >= Start && Colon < At)
+        Text.replace(Colon + 1, At - Colon - 1, "***");
+    std::replace_if(Text.begin(), Text.end(), [](unsigned char C) { return C < ' ' || C == 0x7f; }, '?');
+    return Text;
+}
+
+TCommandLineResult Refused(std::string Why)
+{
+    return {.Action = TCommandLineAction::Refuse, .Options = {}, .Text = std::move(Why)};
+}
+
+// -p or --password in any form (joined to a value or not), before a --;
+// looked for before parsing, as a missing value would be refused otherwise.
+bool NamesPassword(const QStringList& Arguments)
+{
+    for (const QString& Argument : Arguments.mid(1)) {
+        if (Argument == QLatin1String("--"))
+            return false;
+        if (Argument.startsWith(QLatin1String("--password")) || Argument.startsWith(QLatin1String("-p")))
+            return true;
+    }
+    return false;
+}
+
+// The options given, in the order of kOptions; a repeated option's last
+// value counts.
+bool TakeOptions(const QCommandLineParser& Parser, TCommandLine& Into, std::string& Why)
+{
+    for (const TOption& Option : kOptions) {
+        const QString Name = QString::fromLatin1(Option.Long);
+        if (!Option.Take || !Parser.isSet(Name))
+            continue;
+        if (!Option.Take(Bytes(Parser.values(Name).constLast()), Into, Why)) {
+            Why = "--" + std::string(Option.Long) + "=" + Shown(Bytes(Parser.values(Name).constLast())) + ": " + Why;
+            return false;
+        }
+        Into.NamesServer = true;
+    }
+    Into.NoDefaults = Parser.isSet(QStringLiteral("no-defaults"));
+    return true;
+}
+
+} // namespace
+
+bool ParseAddress(std::string_view Address, TClientSettings& Settings, String& Database, std::string& Why)
+{
+    const std::size_t SchemeEnd = Address.find("://");
+    const std::string_view Scheme = Address.substr(0, SchemeEnd);
+    auto Is = [Scheme](std::string_view Name) {
+        return Scheme.size() == Name.size() &&
+               std::equal(Scheme.begin(), Scheme.end(), Name.begin(), [](char A, char B) { return std::tolower(A) == B; });
+    };
+    if (SchemeEnd == std::string_view::npos || !(Is("mysql") || Is("mariadb"))) {
+        Why = "an address is mysql://[USER@]HOST[:PORT][/DATABASE], or the same with mariadb://";
+        return false;
+    }
+    std::string_view Rest = Address.substr(SchemeEnd + 3);
+    if (Rest.find_first_of("?#") != std::string_view::npos) {
+        Why = "an address takes no ?options or #fragment; give them as options";
+        return false;
+    }
+    const std::size_t Slash = Rest.find('/');
+    const std::string_view Authority = Rest.substr(0, Slash);
+    const std::size_t At = Authority.rfind('@');
+    TClientSettings Parsed;
+    if (At != std::string_view::npos) {
+        const std::string_view UserInfo = Authority.substr(0, At);
+        if (UserInfo.find(':') != std::string_view::npos) {
+            Why = "an address never holds a password, as other users can read a program's arguments: leave "
+                  "out :PASSWORD and type it in the login dialog";
+            return false;
+        }
+        String User;
+        if (!PercentDecoded(UserInfo, User, Why))
+            return false;
+        Parsed.User = User;
+    }
+    if (!ParseHostPort(Authority.substr(At == std::string_view::npos ? 0 : At + 1), Parsed, Why))
+        return false;
+    String Name;
+    if (Slash != std::string_view::npos && !PercentDecoded(Rest.substr(Slash + 1), Name, Why))
+        return false;
+    Settings.Merge(Parsed);
+    Database = Name;
+    return true;
+}
+
+TCommandLineResult ParseCommandLine(const QStringList& Arguments)
+{
+    QCommandLineParser Parser;
+    Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    for (const TOption& Option : kOptions)
+        Parser.addOption(QCommandLineOption(NamesOf(Option), QString(), QString::fromLatin1(Option.Value)));
+    Parser.addOption(QCommandLineOption({QStringLiteral("p"), QStringLiteral("password")}, QString(),
+                                        QStringLiteral("PASSWORD")));
+    const bool Parsed = Parser.parse(Arguments);
+    if (NamesPassword(Arguments) || (Parsed && Parser.isSet(QStringLiteral("password"))))
+        return Refused(kPasswordRefused);
+    if (!Parsed)
+        return Refused(Shown(Bytes(Parser.errorText())) + " (catalogue-browser --help lists the options)");
+    if (Parser.isSet(QStringLiteral("help")))
+        return {.Action = TCommandLineAction::Help, .Options = {}, .Text = HelpText()};
+    if (Parser.isSet(QStringLiteral("version"))) {
+        // Written in place: g++ 12 draws a false -Warray-bounds from moving
+        // the short string built here.
+        TCommandLineResult Version{.Action = TCommandLineAction::Version, .Options = {}, .Text = {}};
+        Version.Text.append("catalogue-browser ").append(CATALOGUE_VERSION).append("\n");
+        return Version;
+    }
+
+    TCommandLineResult Result;
+    std::string Why;
+    const QStringList Addresses = Parser.positionalArguments();
+    if (Addresses.size() > 1) {
+        std::string All;
+        for (const QString& Address : Addresses)
+            All += (All.empty() ? "" : " ") + Shown(Bytes(Address));
+        return Refused("more than one address: " + All);
+    }
+    if (!Addresses.isEmpty()) {
+        const std::string Address = Bytes(Addresses.constFirst());
+        if (!ParseAddress(Address, Result.Options.Settings, Result.Options.Database, Why))
+            return Refused("the address " + Shown(Address) + ": " + Why);
+        Result.Options.NamesServer = true;
+    }
+    if (!TakeOptions(Parser, Result.Options, Why))
+        return Refused(Why);
+    return Result;
+}
+
+std::vector<std::string> OptionFilesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles)
+{
+    return Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultFiles;
+}
+
+TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
+                       const std::vector<std::string>& DefaultFiles, const TOptionFilesReader& ReadFiles)
+{
+    TFirstLogin First{.Details = Remembered ? *Remembered : std::move(Base), .ConnectTimeout = {}, .Notes = {}};
+    if (!Remembered && !Options.NoDefaults && (Options.DefaultsFile || !Options.NamesServer)) {
+        TOptionFileRead Read = ReadFiles(OptionFilesOf(Options, DefaultFiles));
+        Read.Settings.ApplyTo(First.Details);
+        First.ConnectTimeout = Read.Settings.ConnectTimeout;
+        First.Notes = std::move(Read.Notes);
+    }
+    Options.Settings.ApplyTo(First.Details);
+    // -S alone asks for the socket, which is used with the host "localhost".
+    // An option file's socket does not: stock files name the socket's place
+    // in [client] for any program, not a choice of server.
+    if (Options.Settings.Socket && !Options.Settings.Host)
+        First.Details.Host = kLocalSocketHost;
+    if (Options.Settings.ConnectTimeout)
+        First.ConnectTimeout = Options.Settings.ConnectTimeout;
+    return First;
+}
+
+std::function<void(TLoginDetails&)> FirstLoginPrefill(TCommandLine Options, std::optional<TLoginDetails> Remembered,
+                                                      std::vector<std::string> DefaultFiles,
+                                                      TMySQLDirectConnect& Settings, TOptionFilesReader Read)
+{
+    return [Options = std::move(Options), Remembered = std::move(Remembered), DefaultFiles = std::move(DefaultFiles),
+            &Settings, Read = std::move(Read)](TLoginDetails& Details) {
+        TFirstLogin First = FirstLogin(Details, Options, Remembered, DefaultFiles, Read);
+        for (const std::string& Note : First.Notes)
+            std::fprintf(stderr, "catalogue-browser: %s\n", Note.c_str());
+        if (First.ConnectTimeout)
+            Settings.TimeOut = *First.ConnectTimeout;
+        Details = std::move(First.Details);
+    };
+}

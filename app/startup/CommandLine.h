@@ -1,0 +1,76 @@
+// The program's command line, in the spelling of the server's own client:
+//
+//   catalogue-browser [OPTION]... [mysql://[USER@]HOST[:PORT][/DATABASE]]
+//
+// A password is never taken from it: other users can read a process's
+// arguments.
+#pragma once
+
+#include "app/startup/ClientSettings.h"
+#include "app/startup/OptionFiles.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TCommandLine {
+    TClientSettings Settings;        // the address's, with the options' over them
+    String Database;                 // the address's; empty: none
+    String ServerName;               // --server; empty: none
+    std::optional<std::string> DefaultsFile;
+    bool NoDefaults = false;
+    // Any option but --no-defaults, or an address: the login dialog opens
+    // at once.
+    bool NamesServer = false;
+};
+
+enum class TCommandLineAction : std::uint8_t { Run, Help, Version, Refuse };
+
+struct TCommandLineResult {
+    TCommandLineAction Action = TCommandLineAction::Run;
+    TCommandLine Options;
+    // Help and Version: what to print; Refuse: one line that says why,
+    // without the program's name.
+    std::string Text;
+};
+
+// Arguments[0] is the program. Later options win over earlier ones and
+// over the address. --defaults-file must name a file that can be read.
+TCommandLineResult ParseCommandLine(const QStringList& Arguments);
+
+// mysql://[USER@]HOST[:PORT][/DATABASE] or mariadb://…, the scheme in any
+// case; HOST may be [IPv6]; USER, HOST and DATABASE may be percent-encoded.
+// False with the reason in Why.
+bool ParseAddress(std::string_view Address, TClientSettings& Settings, String& Database, std::string& Why);
+
+// Finds a remembered server's login details by name; none when no server
+// has that name.
+using TFindRememberedServer = std::function<std::optional<TLoginDetails>(const String& Name)>;
+
+struct TFirstLogin {
+    TLoginDetails Details;
+    std::optional<std::uint32_t> ConnectTimeout;
+    std::vector<std::string> Notes; // the option files'
+};
+
+// The option files a run reads: --defaults-file's alone, else DefaultFiles.
+std::vector<std::string> OptionFilesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles);
+
+// What the first login dialog of the run shows, over Base (the window's
+// settings): a remembered server's details, or else the option files'
+// (--defaults-file's; the default files only when the command line names
+// no server; none with --no-defaults), and then the command line's.
+TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
+                       const std::vector<std::string>& DefaultFiles, const TOptionFilesReader& Read = ReadOptionFiles);
+
+// FirstLogin as the window's first login dialog opens (the option files
+// are read then, and only then, with Read), over what it would show. Their
+// notes go to standard error; a connect timeout goes into Settings, which
+// must outlive the function returned.
+std::function<void(TLoginDetails&)> FirstLoginPrefill(TCommandLine Options, std::optional<TLoginDetails> Remembered,
+                                                      std::vector<std::string> DefaultFiles,
+                                                      TMySQLDirectConnect& Settings,
+                                                      TOptionFilesReader Read = ReadOptionFiles);
