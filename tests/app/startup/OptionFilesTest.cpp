@@ -103,9 +103,11 @@ std::string TenTimes(const std::string& Line)
 std::vector<TFile> Fanned()
 {
     std::vector<TFile> Files;
-    for (const char* Name : {"a", "b", "c"})
-        Files.push_back({std::string(Name) + ".cnf",
-                         TenTimes("!include " + std::string(1, static_cast<char>(Name[0] + 1)) + ".cnf\n")});
+    for (const char* Name : {"a", "b", "c"}) {
+        std::string Include = "!include ?.cnf\n";
+        Include[9] = static_cast<char>(Name[0] + 1);
+        Files.push_back({std::string(Name) + ".cnf", TenTimes(Include)});
+    }
     Files.push_back({"d.cnf", "[client]\nuser=d\n"});
     return Files;
 }
@@ -114,9 +116,13 @@ std::vector<TFile> Fanned()
 std::vector<TFile> Nested()
 {
     std::vector<TFile> Files;
-    for (int I = 0; I < 11; ++I)
-        Files.push_back({"n" + std::to_string(I) + ".cnf",
-                         "[client]\nhost=n" + std::to_string(I) + "\n!include n" + std::to_string(I + 1) + ".cnf\n"});
+    for (int I = 0; I < 11; ++I) {
+        const std::string Name = std::to_string(I);
+        const std::string Next = std::to_string(I + 1);
+        std::string Text = "[client]\nhost=n";
+        Text.append(Name).append("\n!include n").append(Next).append(".cnf\n");
+        Files.push_back({std::string("n").append(Name).append(".cnf"), Text});
+    }
     Files.push_back({"n11.cnf", "[client]\nuser=too-deep\n"});
     return Files;
 }
