@@ -1,5 +1,6 @@
 #include "app/details/TableDetails.h"
 
+#include "app/details/ShapeIcon.h"
 #include "app/startup/SettingsFile.h"
 #include "app/tree/TreeFill.h"
 #include "platform/controls/DisplayText.h"
@@ -8,69 +9,13 @@
 #include "platform/controls/TreeView.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPalette>
-#include <QPixmap>
 #include <QStandardPaths>
 
 #include <cstdio>
 
 namespace {
 
-constexpr int kIconSize = 16;
 const char* const kSettingKey = "view/TableDetails";
-
-// Each kind a shape of its own, so that no one needs to tell colours apart:
-// a grid (base table), a lens (view), a diamond (system view), a rising
-// triangle (sequence), a dashed square (temporary table).
-void DrawShape(QPainter& Painter, TTableKind Kind)
-{
-    const QRectF Box(2.5, 2.5, 11, 11);
-    switch (Kind) {
-    case TTableKind::BaseTable:
-        Painter.drawRect(Box);
-        Painter.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
-        Painter.drawLine(QPointF(2.5, 10), QPointF(13.5, 10));
-        Painter.drawLine(QPointF(8, 6.5), QPointF(8, 13.5));
-        break;
-    case TTableKind::View:
-        Painter.drawEllipse(Box);
-        Painter.setBrush(Painter.pen().color());
-        Painter.drawEllipse(QPointF(8, 8), 2, 2);
-        break;
-    case TTableKind::SystemView: {
-        const QPointF Diamond[] = {{8, 1.5}, {14.5, 8}, {8, 14.5}, {1.5, 8}};
-        Painter.drawPolygon(Diamond, 4);
-        break;
-    }
-    case TTableKind::Sequence: {
-        const QPointF Triangle[] = {{2, 14}, {14, 14}, {14, 2}};
-        Painter.drawPolygon(Triangle, 3);
-        break;
-    }
-    case TTableKind::Temporary: {
-        QPen Dashed = Painter.pen();
-        Dashed.setStyle(Qt::DashLine);
-        Painter.setPen(Dashed);
-        Painter.drawRect(Box);
-        break;
-    }
-    case TTableKind::Unknown:
-        break;
-    }
-}
-
-QIcon ShapeIcon(TTableKind Kind)
-{
-    QPixmap Pixmap(kIconSize, kIconSize);
-    Pixmap.fill(Qt::transparent);
-    QPainter Painter(&Pixmap);
-    Painter.setRenderHint(QPainter::Antialiasing);
-    Painter.setPen(QPen(QGuiApplication::palette().color(QPalette::Text), 1.2));
-    DrawShape(Painter, Kind);
-    return QIcon(Pixmap);
-}
 
 const TDBTreeItem* ItemOf(const TTreeNode& Node)
 {
