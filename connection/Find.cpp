@@ -121,6 +121,9 @@ bool TFoundInbox::Keeps(const TFoundRow& Row) const
 
 void TFoundInbox::Begin()
 {
+    FFilling = {};
+    FFirst = true;
+    FOffered = 0;
     std::lock_guard Lock(FLock);
     FPending.clear();
     FRestart = true;
@@ -153,6 +156,32 @@ TFoundInbox::TTaken TFoundInbox::Take()
     return Taken;
 }
 
+void TFoundInbox::Offer(TFoundRow&& Row)
+{
+    using TClock = std::chrono::steady_clock;
+    if (Keeps(Row)) {
+        if (FFilling.capacity() == 0)
+            FFilling = NewBatch();
+        FFilling.push_back(std::move(Row));
+    }
+    ++FOffered;
+    if (FFilling.empty())
+        return;
+    // The clock is read every 64 rows only.
+    const bool Due = FFirst || FFilling.size() >= kBatchRows ||
+                     (FOffered % 64 == 0 && TClock::now() - FHanded >= kBatchTime);
+    if (!Due)
+        return;
+    Add(std::exchange(FFilling, NewBatch()));
+    FHanded = TClock::now();
+    FFirst = false;
+}
+
+void TFoundInbox::Flush()
+{
+    Add(std::exchange(FFilling, {}));
+}
+
 // Sends the search, then reads its rows as they come, so that the first
 // ones reach the window while the rest are on their way. What was handed
 // over stays handed over if the result breaks off; the failure says why.
@@ -181,29 +210,11 @@ void TSession::Find(TFoundInbox& Inbox)
 
 void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
 {
-    using TClock = std::chrono::steady_clock;
     using namespace clientlib;
-    TFoundBatch Batch = NewBatch();
-    auto Handed = TClock::now();
-    bool First = true;
-    std::size_t Read = 0;
-    while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
-        TFoundRow Found{FieldText(Row[kFoundDatabase]), FieldText(Row[kFoundTable]), FieldText(Row[kFoundColumn]),
-                        FieldText(Row[kFoundType]), Row[kFoundColumn] != nullptr};
-        if (Inbox.Keeps(Found))
-            Batch.push_back(std::move(Found));
-        ++Read;
-        if (Batch.empty())
-            continue;
-        // The clock is read every 64 rows only.
-        const bool Due = First || Batch.size() >= kBatchRows || (Read % 64 == 0 && TClock::now() - Handed >= kBatchTime);
-        if (!Due)
-            continue;
-        Inbox.Add(std::exchange(Batch, NewBatch()));
-        Handed = TClock::now();
-        First = false;
-    }
-    Inbox.Add(std::move(Batch));
+    while (MYSQL_ROW Row = mysql_fetch_row(Result))
+        Inbox.Offer({FieldText(Row[kFoundDatabase]), FieldText(Row[kFoundTable]), FieldText(Row[kFoundColumn]),
+                     FieldText(Row[kFoundType]), Row[kFoundColumn] != nullptr});
+    Inbox.Flush();
     // A row that did not come is an error of the library or the server.
     if (mysql_errno && mysql_errno(FClientHandle) != 0)
         FailWithLibraryReason("The server's answer broke off.");

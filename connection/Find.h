@@ -7,6 +7,7 @@
 #include "platform/MappedAllocator.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -71,6 +72,12 @@ public:
     // attempt handed over is to be dropped.
     void Begin();
     void Add(TFoundBatch&& Batch);
+    // A row the server sent, kept where Keeps says so, and handed over in
+    // the batch it fills: the first row at once, then a batch at
+    // kBatchRows rows or kBatchTime after the last. Flush hands over the
+    // rest, at the end of the rows.
+    void Offer(TFoundRow&& Row);
+    void Flush();
 
     // The window's. The batches added since the last call, in their order;
     // Restart: drop what was taken before them. Batches are handed over as
@@ -92,4 +99,9 @@ private:
     std::mutex FLock;
     std::vector<TFoundBatch> FPending; // under FLock
     bool FRestart = false;           // under FLock
+    // The request thread's alone: the batch being filled.
+    TFoundBatch FFilling;
+    std::chrono::steady_clock::time_point FHanded{};
+    bool FFirst = true;
+    std::size_t FOffered = 0;
 };

@@ -91,4 +91,40 @@ TEST(FoundInbox, KeepsTheChosenDatabaseByItsBytesAndHandsOverInBatches)
     EXPECT_EQ(Taken.Batches[0][0].Table, "b");
 }
 
+// The rows the server sends: the first kept one is handed over at once, the rest when the
+// rows end, and a new attempt starts with nothing of the last one's rows, handed over or not.
+TEST(FoundInbox, HandsTheFirstKeptRowOverAtOnceTheRestAtTheEndAndEachAttemptItsOwn)
+{
+    TFoundInbox Inbox({"x", true, true, std::nullopt}, [](std::string_view Name) { return Name != "drop"; });
+    Inbox.Begin();
+    Inbox.Offer({"db", "drop"});
+    EXPECT_TRUE(Inbox.Take().Batches.empty());
+    Inbox.Offer({"db", "a"});
+    TFoundInbox::TTaken Taken = Inbox.Take();
+    ASSERT_EQ(Taken.Batches.size(), 1u);
+    EXPECT_EQ(Taken.Batches[0].size(), 1u);
+    EXPECT_EQ(Taken.Batches[0][0].Table, "a");
+    Inbox.Offer({"db", "b"});
+    Inbox.Offer({"db", "c"});
+
+    Inbox.Begin(); // sent again: b and c, not yet handed over, are not this attempt's
+    Inbox.Offer({"db", "d"});
+    Taken = Inbox.Take();
+    EXPECT_TRUE(Taken.Restart);
+    ASSERT_EQ(Taken.Batches.size(), 1u);
+    ASSERT_EQ(Taken.Batches[0].size(), 1u);
+    EXPECT_EQ(Taken.Batches[0][0].Table, "d");
+    for (int I = 0; I < 3000; ++I)
+        Inbox.Offer({"db", I % 2 ? "drop" : "e"});
+    Inbox.Flush();
+    std::size_t Rows = 0;
+    for (const TFoundBatch& Batch : Inbox.Take().Batches)
+        for (const TFoundRow& Row : Batch) {
+            EXPECT_EQ(Row.Table, "e");
+            ++Rows;
+        }
+    EXPECT_EQ(Rows, 1500u);
+    EXPECT_EQ(Inbox.Count(), 1501u);
+}
+
 } // namespace
