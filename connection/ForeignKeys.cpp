@@ -18,14 +18,6 @@ bool SameKey(const TForeignKey& Key, const std::optional<std::string_view>* Row)
 
 } // namespace
 
-const std::vector<const char*>& ForeignKeyColumns()
-{
-    static const std::vector<const char*> Columns = {
-        "CONSTRAINT_NAME", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "REFERENCED_TABLE_SCHEMA",
-        "REFERENCED_TABLE_NAME", "REFERENCED_COLUMN_NAME"};
-    return Columns;
-}
-
 // Names are hexadecimal literals, compared byte for byte (TableStatus.cpp).
 String ForeignKeysStatement(const String& Database, const String& Table, bool BothWays)
 {

@@ -17,10 +17,13 @@ struct TForeignKey {
 };
 
 // The columns of KEY_COLUMN_USAGE read, by name.
-const std::vector<const char*>& ForeignKeyColumns();
+inline constexpr const char* kForeignKeyColumns[] = {"CONSTRAINT_NAME",         "TABLE_SCHEMA",
+                                                     "TABLE_NAME",              "COLUMN_NAME",
+                                                     "REFERENCED_TABLE_SCHEMA", "REFERENCED_TABLE_NAME",
+                                                     "REFERENCED_COLUMN_NAME"};
 // Both ways, or only the keys the table holds.
 String ForeignKeysStatement(const String& Database, const String& Table, bool BothWays);
-// Adds one row (fields in the order of ForeignKeyColumns(), null for SQL
+// Adds one row (fields in the order of kForeignKeyColumns, null for SQL
 // NULL) to Keys: a row of the same constraint as the last key adds a column.
 void AddForeignKeyRow(std::vector<TForeignKey>& Keys, const std::optional<std::string_view>* Row);
 

@@ -63,7 +63,7 @@ String Alternatives(std::string_view Wanted)
 // The position of each wanted column in a result of Width columns; the
 // first one missing, if any, in Missing.
 std::vector<unsigned> ColumnsNamed(clientlib::MYSQL_RES* Result, unsigned Width,
-                                   const std::vector<const char*>& Wanted, const char*& Missing)
+                                   std::span<const char* const> Wanted, const char*& Missing)
 {
     std::vector<unsigned> At;
     for (const char* Name : Wanted) {
@@ -120,7 +120,7 @@ void TSession::List(const String& Statement, unsigned Column, TStrings* List, co
     }
 }
 
-void TSession::Select(const String& Statement, const std::vector<const char*>& Wanted, const TFieldsReader& Read)
+void TSession::Select(const String& Statement, std::span<const char* const> Wanted, const TFieldsReader& Read)
 {
     ForgetListError();
     if (!FClientHandle)

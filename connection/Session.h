@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -95,7 +96,7 @@ private:
     // order of Wanted, null for SQL NULL. A result without one of them fails
     // with the reason, and nothing is read.
     using TFieldsReader = std::function<void(const std::optional<std::string_view>* Fields)>;
-    void Select(const String& Statement, const std::vector<const char*>& Wanted, const TFieldsReader& Read);
+    void Select(const String& Statement, std::span<const char* const> Wanted, const TFieldsReader& Read);
     void ListMore(const TListingRequest& Request, TListingResult& Result);
     // Sends Statement and stores its whole result; null, with the failure
     // kept, when either fails.

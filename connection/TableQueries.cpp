@@ -8,6 +8,8 @@ namespace {
 // A definition longer than this is not kept: no real one comes near it.
 constexpr std::size_t kMaxDefinitionBytes = 64u << 20;
 
+constexpr const char* kDefinitionColumns[] = {"Create Table|Create View"};
+
 } // namespace
 
 void TSession::ListMore(const TListingRequest& Request, TListingResult& Result)
@@ -15,7 +17,7 @@ void TSession::ListMore(const TListingRequest& Request, TListingResult& Result)
     switch (Request.Kind) {
     case TListingKind::TableStatus: {
         Result.Status = {};
-        Select(TableStatusStatement(Request.Database), TableStatusColumns(),
+        Select(TableStatusStatement(Request.Database), kTableStatusColumns,
                [&Result](const std::optional<std::string_view>* Row) { Result.Status.Add(Row); });
         if (!ListError().Reason.empty())
             Result.Status = {};
@@ -23,7 +25,7 @@ void TSession::ListMore(const TListingRequest& Request, TListingResult& Result)
     }
     case TListingKind::Definition: {
         int Rows = 0;
-        Select(ShowCreateStatement(Request.Database, Request.Table, Request.View), {"Create Table|Create View"},
+        Select(ShowCreateStatement(Request.Database, Request.Table, Request.View), kDefinitionColumns,
                [&Result, &Rows](const std::optional<std::string_view>* Row) {
                    if (Rows++ == 0 && Row[0])
                        Result.Definition = Row[0]->size() <= kMaxDefinitionBytes ? String(*Row[0]) : String();
@@ -38,7 +40,7 @@ void TSession::ListMore(const TListingRequest& Request, TListingResult& Result)
         return;
     }
     case TListingKind::ForeignKeys:
-        Select(ForeignKeysStatement(Request.Database, Request.Table, Request.Details), ForeignKeyColumns(),
+        Select(ForeignKeysStatement(Request.Database, Request.Table, Request.Details), kForeignKeyColumns,
                [&Result](const std::optional<std::string_view>* Row) { AddForeignKeyRow(Result.Keys, Row); });
         if (!ListError().Reason.empty())
             Result.Keys.clear();

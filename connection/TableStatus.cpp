@@ -111,13 +111,6 @@ std::uint64_t TCompactCount::Value() const
     return Shift == 0 ? Mantissa : (Mantissa | (std::uint64_t{1} << (kExactBits - 1))) << Shift;
 }
 
-const std::vector<const char*>& TableStatusColumns()
-{
-    static const std::vector<const char*> Columns = {"TABLE_NAME",   "TABLE_TYPE",   "ENGINE",       "TABLE_ROWS",
-                                                     "DATA_LENGTH", "INDEX_LENGTH", "TABLE_COMMENT"};
-    return Columns;
-}
-
 // The database is named by a hexadecimal literal, which the server compares
 // byte for byte with the catalogue's names: no quoting rule or character set
 // stands between the name listed and the name asked for.

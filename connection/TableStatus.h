@@ -44,7 +44,7 @@ static_assert(sizeof(TTableStatus) <= 24, "a table's details are kept in 24 byte
 // with their names while they are matched to the names listed.
 class TTableStatusList {
 public:
-    // Row: the fields of one row in the order of TableStatusColumns(); null
+    // Row: the fields of one row in the order of kTableStatusColumns; null
     // for SQL NULL.
     void Add(const std::optional<std::string_view>* Row);
     std::size_t Count() const { return FTables.size(); }
@@ -70,7 +70,8 @@ private:
 };
 
 // The columns of information_schema.TABLES the details read, by name.
-const std::vector<const char*>& TableStatusColumns();
+inline constexpr const char* kTableStatusColumns[] = {"TABLE_NAME",  "TABLE_TYPE",   "ENGINE",       "TABLE_ROWS",
+                                                      "DATA_LENGTH", "INDEX_LENGTH", "TABLE_COMMENT"};
 // The one statement for a database's details.
 String TableStatusStatement(const String& Database);
 
