@@ -1,16 +1,12 @@
 // The catalogue-wide search: one read-only SELECT of information_schema,
-// read a row at a time as it arrives (mysql_use_result), filtered exactly
-// on our side, and handed to the window in batches.
+// read a row at a time as it arrives (mysql_use_result: its query is in
+// Queries.cpp), filtered exactly on our side, and handed to the window in
+// batches.
 #include "connection/Find.h"
 
-#include "connection/Reasons.h"
-#include "connection/Session.h"
-#include "connection/SqlText.h"
-#include "mysql/mysql.h"
-
-#include <chrono>
-#include <memory>
+#include <cstdio>
 #include <stdexcept>
+#include <utility>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -48,20 +44,12 @@ void AddAnyRun(String& Like)
 constexpr std::size_t kBatchRows = 1024;
 constexpr auto kBatchTime = std::chrono::milliseconds(20);
 
-// The result's columns that a search reads.
-enum : unsigned { kFoundDatabase, kFoundTable, kFoundColumn, kFoundType, kFoundWidth };
-
 // A batch with room for kBatchRows: one mapping, filled without moving.
 TFoundBatch NewBatch()
 {
     TFoundBatch Batch;
     Batch.reserve(kBatchRows);
     return Batch;
-}
-
-String FieldText(const char* Field)
-{
-    return Field ? String(Field) : String();
 }
 
 } // namespace
@@ -180,42 +168,4 @@ void TFoundInbox::Offer(TFoundRow&& Row)
 void TFoundInbox::Flush()
 {
     Add(std::exchange(FFilling, {}));
-}
-
-// Sends the search, then reads its rows as they come, so that the first
-// ones reach the window while the rest are on their way. What was handed
-// over stays handed over if the result breaks off; the failure says why.
-void TSession::Find(TFoundInbox& Inbox)
-{
-    ForgetListError();
-    Inbox.Begin();
-    if (!FClientHandle)
-        return Fail({0, "Not connected."});
-    using namespace clientlib;
-    if (!mysql_query || !mysql_use_result || !mysql_fetch_row || !mysql_num_fields)
-        return Fail({0, "The client library lacks mysql_use_result, mysql_fetch_row or mysql_num_fields, which "
-                        "a search needs."});
-    const auto Quote = [this](const String& Value) { return StringLiteral(FClientHandle, Value); };
-    if (mysql_query(FClientHandle, FindStatement(Inbox.Query(), Quote).c_str()) != 0)
-        return FailWithLibraryReason("The server refused the search.");
-    const TOwnedResult Result(mysql_use_result(FClientHandle));
-    if (!Result)
-        return FailWithLibraryReason("The server sent no result.");
-    const unsigned Width = mysql_num_fields(Result.get());
-    if (Width < kFoundWidth)
-        return Fail({0, "The server's answer has " + std::to_string(Width) + " column" + (Width == 1 ? "" : "s") +
-                            "; a search reads 4."});
-    ReadFound(Result.get(), Inbox);
-}
-
-void TSession::ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox)
-{
-    using namespace clientlib;
-    while (MYSQL_ROW Row = mysql_fetch_row(Result))
-        Inbox.Offer({FieldText(Row[kFoundDatabase]), FieldText(Row[kFoundTable]), FieldText(Row[kFoundColumn]),
-                     FieldText(Row[kFoundType]), Row[kFoundColumn] != nullptr});
-    Inbox.Flush();
-    // A row that did not come is an error of the library or the server.
-    if (mysql_errno && mysql_errno(FClientHandle) != 0)
-        FailWithLibraryReason("The server's answer broke off.");
 }

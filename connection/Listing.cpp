@@ -1,13 +1,14 @@
-// The four catalogue listings: one statement each, and one loop over the
-// rows of its result.
+// Running a request's query (Queries.h): its statement, and one loop over
+// the rows of its result, stored whole or read as it arrives.
 #include "connection/Session.h"
 
+#include "connection/Queries.h"
 #include "connection/Reasons.h"
 #include "connection/SqlText.h"
 #include "mysql/mysql.h"
 
+#include <algorithm>
 #include <memory>
-#include <unordered_map>
 
 namespace {
 
@@ -24,9 +25,23 @@ unsigned ResultWidth(clientlib::MYSQL* H, clientlib::MYSQL_RES* Result)
     return 1;
 }
 
-std::optional<String> FieldOf(const char* const* Row, unsigned Index)
+// The fields at At of Row, each Lengths long where they are known, else up
+// to its first NUL.
+void FieldsAt(const char* const* Row, const unsigned long* Lengths, std::span<const unsigned> At,
+              std::optional<std::string_view>* Fields)
 {
-    return Row[Index] ? std::optional<String>(Row[Index]) : std::nullopt;
+    for (std::size_t I = 0; I < At.size(); ++I) {
+        const char* Field = Row[At[I]];
+        Fields[I] = !Field    ? std::nullopt
+                    : Lengths ? std::optional<std::string_view>(std::string_view(Field, Lengths[At[I]]))
+                              : std::optional<std::string_view>(Field);
+    }
+}
+
+// The width a result needs for a row to have every one of the columns At.
+unsigned WidthFor(std::span<const unsigned> At)
+{
+    return At.empty() ? 0 : *std::max_element(At.begin(), At.end()) + 1;
 }
 
 // The name of a result's column. Both library families' MYSQL_FIELD begin
@@ -78,10 +93,6 @@ std::vector<unsigned> ColumnsNamed(clientlib::MYSQL_RES* Result, unsigned Width,
     }
     return At;
 }
-
-// The fields of SHOW COLUMNS and SHOW INDEX that the details read.
-enum : unsigned { kColumnType = 1, kColumnNull, kColumnKey, kColumnDefault, kColumnExtra };
-enum : unsigned { kIndexNonUnique = 1, kIndexKeyName, kIndexSeq, kIndexColumnName };
 
 } // namespace
 
@@ -140,15 +151,54 @@ void TSession::Select(const String& Statement, std::span<const char* const> Want
         return Fail({0, "The server's answer has no column " + Alternatives(Missing) + "."});
     std::vector<std::optional<std::string_view>> Fields(At.size());
     while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
-        const unsigned long* Lengths = mysql_fetch_lengths ? mysql_fetch_lengths(Result) : nullptr;
-        for (std::size_t I = 0; I < At.size(); ++I) {
-            const char* Field = Row[At[I]];
-            Fields[I] = !Field ? std::nullopt
-                        : Lengths ? std::optional<std::string_view>(std::string_view(Field, Lengths[At[I]]))
-                                  : std::optional<std::string_view>(Field);
-        }
+        FieldsAt(Row, mysql_fetch_lengths ? mysql_fetch_lengths(Result) : nullptr, At, Fields.data());
         Read(Fields.data());
     }
+}
+
+// Sends the statement, then reads its rows as they come, so that the first
+// ones are handed on while the rest are on their way. A row that did not
+// come, the result breaking off, fails once the rows so far are read.
+std::size_t TSession::Stream(const TQuery& Query, const TListingRequest& Request, const TQuote& Quote,
+                             TListingResult& Into)
+{
+    using namespace clientlib;
+    if (!mysql_query || !mysql_use_result || !mysql_fetch_row || !mysql_num_fields) {
+        String Words = "The client library lacks mysql_use_result, mysql_fetch_row or mysql_num_fields, which a ";
+        Words += Query.Called;
+        Fail({0, Words + " needs."});
+        return 0;
+    }
+    if (mysql_query(FClientHandle, Query.Statement(Request, Quote).c_str()) != 0) {
+        String Words = "The server refused the ";
+        Words += Query.Called;
+        FailWithLibraryReason(Words + ".");
+        return 0;
+    }
+    const TOwnedResult Result(mysql_use_result(FClientHandle));
+    if (!Result) {
+        FailWithLibraryReason("The server sent no result.");
+        return 0;
+    }
+    const unsigned Width = mysql_num_fields(Result.get());
+    if (const unsigned Needed = WidthFor(Query.At); Width < Needed) {
+        String Words = "The server's answer has ";
+        Words += std::to_string(Width);
+        Words += Width == 1 ? " column; a " : " columns; a ";
+        Words += Query.Called;
+        Fail({0, Words + " reads " + std::to_string(Needed) + "."});
+        return 0;
+    }
+    std::vector<std::optional<std::string_view>> Fields(Query.At.size());
+    std::size_t Rows = 0;
+    while (MYSQL_ROW Row = mysql_fetch_row(Result.get())) {
+        FieldsAt(Row, nullptr, Query.At, Fields.data());
+        Query.Add(Request, Into, Fields.data());
+        ++Rows;
+    }
+    if (mysql_errno && mysql_errno(FClientHandle) != 0)
+        FailWithLibraryReason("The server's answer broke off.");
+    return Rows;
 }
 
 void TResultFree::operator()(clientlib::MYSQL_RES* Result) const
@@ -187,40 +237,6 @@ void TSession::FailWithLibraryReason(const String& Otherwise)
         Close();
 }
 
-void TSession::ColumnsOf(const String& Database, const String& Table, TStrings* List,
-                                 std::vector<TColumnDetails>* Details)
-{
-    if (!Details)
-        return this->List(ShowColumnsStatement(Database, Table), 0, List);
-    const TRowReader Reader{kColumnExtra + 1, [Details](const char* const* Row) {
-                                Details->push_back({FieldOf(Row, kColumnType), FieldOf(Row, kColumnNull),
-                                                    FieldOf(Row, kColumnKey), FieldOf(Row, kColumnDefault),
-                                                    FieldOf(Row, kColumnExtra)});
-                            }};
-    this->List(ShowColumnsStatement(Database, Table), 0, List, &Reader);
-}
-
-void TSession::IndexesOf(const String& Database, const String& Table, TStrings* List,
-                                 std::vector<TIndexDetails>* Details)
-{
-    if (!Details)
-        return this->List(ShowIndexStatement(Database, Table), kIndexKeyName, List);
-    const std::size_t First = Details->size();
-    const int FirstName = List ? List->Count() : 0;
-    const TRowReader Reader{kIndexColumnName + 1, [Details](const char* const* Row) {
-                                Details->push_back({FieldOf(Row, kIndexNonUnique), FieldOf(Row, kIndexSeq),
-                                                    FieldOf(Row, kIndexColumnName), 0});
-                            }};
-    this->List(ShowIndexStatement(Database, Table), kIndexKeyName, List, &Reader);
-    // An index has as many columns as the result has rows of its name.
-    const int Read = static_cast<int>(Details->size() - First);
-    std::unordered_map<String, int> Columns;
-    for (int I = 0; I < Read; ++I)
-        ++Columns[List->Get(FirstName + I)];
-    for (int I = 0; I < Read; ++I)
-        (*Details)[First + std::size_t(I)].Columns = Columns[List->Get(FirstName + I)];
-}
-
 void TSession::ForgetListError()
 {
     std::lock_guard Lock(FLock);
@@ -233,39 +249,68 @@ TFailure TSession::ListError() const
     return FListError;
 }
 
+// Every kind the same way: its query's statement and reading, into a result
+// of its own that replaces the listing's only when nothing failed.
 void TSession::List(const TListingRequest& Request, TListingResult& Result)
 {
     const TUnlimitedWaits Waits(FInterruption, Request.WaitsForTheServer());
-    TStringList Names;
-    Result.Columns.clear();
-    Result.Indexes.clear();
-    auto* Columns = Request.Details ? &Result.Columns : nullptr;
-    auto* Indexes = Request.Details ? &Result.Indexes : nullptr;
-    switch (Request.Kind) {
-    case TListingKind::Databases:
-        List("SHOW DATABASES;", 0, &Names);
-        break;
-    case TListingKind::Tables:
-        List(ShowTablesStatement(Request.Database), 0, &Names);
-        break;
-    case TListingKind::Columns:
-        ColumnsOf(Request.Database, Request.Table, &Names, Columns);
-        break;
-    case TListingKind::Indexes:
-        IndexesOf(Request.Database, Request.Table, &Names, Indexes);
-        break;
-    case TListingKind::Find:
-        if (Request.Found)
-            Find(*Request.Found);
-        break;
-    default:
-        ForgetListError();
-        ListMore(Request, Result);
-        Result.Failure = ListError();
+    const TQuery& Query = QueryOf(Request.Kind);
+    ForgetListError();
+    if (Query.Begin && !Query.Begin(Request)) {
+        Result.Failure = {};
         return;
     }
-    Result.Names = Names.Extract();
+    TListingResult Read;
+    const std::size_t Rows = ReadRows(Query, Request, Read);
+    if (Query.End)
+        Query.End(Request);
+    if (ListError().Reason.empty() && Query.Finish)
+        if (String Words = Query.Finish(Request, Read, Rows); !Words.empty())
+            Fail({0, std::move(Words)});
     Result.Failure = ListError();
+    if (!Result.Failure.Reason.empty())
+        return;
+    Result.Names = std::move(Read.Names);
+    Result.Columns = std::move(Read.Columns);
+    Result.Indexes = std::move(Read.Indexes);
+    Result.Status = std::move(Read.Status);
+    Result.Definition = std::move(Read.Definition);
+    Result.Keys = std::move(Read.Keys);
+}
+
+std::size_t TSession::ReadRows(const TQuery& Query, const TListingRequest& Request, TListingResult& Into)
+{
+    if (!FClientHandle) {
+        Fail({0, "Not connected."});
+        return 0;
+    }
+    const TQuote Quote = [this](const String& Value) { return StringLiteral(FClientHandle, Value); };
+    switch (Query.Reading) {
+    case TReading::Names: {
+        // The details' fields by position, as the names' loop hands each row over.
+        std::vector<std::optional<std::string_view>> Fields(Query.At.size());
+        const TRowReader Details{WidthFor(Query.At), [&](const char* const* Row) {
+                                     FieldsAt(Row, nullptr, Query.At, Fields.data());
+                                     Query.Add(Request, Into, Fields.data());
+                                 }};
+        TStringList Names;
+        List(Query.Statement(Request, Quote), Query.NameColumn, &Names,
+             Request.Details && Query.Add ? &Details : nullptr);
+        Into.Names = Names.Extract();
+        return Into.Names.size();
+    }
+    case TReading::Named: {
+        std::size_t Rows = 0;
+        Select(Query.Statement(Request, Quote), Query.Named, [&](TRowFields Row) {
+            Query.Add(Request, Into, Row);
+            ++Rows;
+        });
+        return Rows;
+    }
+    case TReading::Streamed:
+        return Stream(Query, Request, Quote, Into);
+    }
+    return 0;
 }
 
 String ShowTablesStatement(const String& Database)

@@ -22,6 +22,7 @@
 #include <vector>
 
 struct TEncryptionPlan;
+struct TQuery;
 
 // Frees a result however its reading ends, an exception included.
 struct TResultFree {
@@ -52,8 +53,9 @@ public:
     const String& TunnelSocket() const { return FTunnel.LocalSocket(); }
     bool HoldsHandle() const { return FClientHandle != nullptr; }
     // Lists what Request asks for into Result's names and details, and its
-    // failure into Result.Failure. A failure that ends the session (the
-    // connection is gone, or no longer in step) closes it.
+    // failure into Result.Failure; after a failure the rest of Result is as
+    // it was. A failure that ends the session (the connection is gone, or no
+    // longer in step) closes it. Each kind's query is in Queries.cpp.
     void List(const TListingRequest& Request, TListingResult& Result);
     void ForgetListError();
 
@@ -89,21 +91,21 @@ private:
         std::function<void(const char* const* Row)> Read;
     };
     void List(const String& Statement, unsigned Column, TStrings* List, const TRowReader* Details = nullptr);
-    void ColumnsOf(const String& Database, const String& Table, TStrings* List, std::vector<TColumnDetails>* Details);
-    void IndexesOf(const String& Database, const String& Table, TStrings* List, std::vector<TIndexDetails>* Details);
     // Reads the columns named Wanted (each found by name, "A|B" for either)
     // of every row of Statement's result: Read gets each row's fields in the
     // order of Wanted, null for SQL NULL. A result without one of them fails
     // with the reason, and nothing is read.
     using TFieldsReader = std::function<void(const std::optional<std::string_view>* Fields)>;
     void Select(const String& Statement, std::span<const char* const> Wanted, const TFieldsReader& Read);
-    void ListMore(const TListingRequest& Request, TListingResult& Result);
+    // Reads the rows of Query's statement for Request into Into, the way
+    // its reading says (List, Select or Stream); the number of rows read.
+    std::size_t ReadRows(const TQuery& Query, const TListingRequest& Request, TListingResult& Into);
+    // Reads Query's columns of each row as it arrives (mysql_use_result).
+    std::size_t Stream(const TQuery& Query, const TListingRequest& Request,
+                       const std::function<String(const String&)>& Quote, TListingResult& Into);
     // Sends Statement and stores its whole result; null, with the failure
     // kept, when either fails.
     TOwnedResult StoredResult(const String& Statement);
-    // The catalogue-wide search (Find.cpp).
-    void Find(TFoundInbox& Inbox);
-    void ReadFound(clientlib::MYSQL_RES* Result, TFoundInbox& Inbox);
     // Each keeps the failure in FListError.
     void Fail(TFailure Failure);
     void FailWithLibraryReason(const String& Otherwise);

@@ -186,6 +186,10 @@ STATUS_WITH_A_TEMPORARY_TABLE = result(HEADERS["status"], [
 ])
 # A definition without its text.
 DEFINITION_OF_ANOTHER_SHAPE = result([b"Table"], [[b"t1"]])
+# A definition is one row with its text: two, none, or one whose text is NULL.
+DEFINITION_TWICE = result(HEADERS["definition"], [[b"t1", b"CREATE TABLE a"], [b"t1", b"CREATE TABLE b"]])
+DEFINITION_NONE = result(HEADERS["definition"], [])
+DEFINITION_NULL = result(HEADERS["definition"], [[b"t1", None]])
 HUGE_DEFINITION = result(HEADERS["definition"],
                          [[b"t1", b"CREATE TABLE `t1` (\n" + b"  `c` int,\n" * (1 << 20) + b")"]])
 # t1 and t2 reference each other, and t1 itself.
@@ -270,6 +274,9 @@ SCENARIOS = {
     "status-with-a-temporary-table": Scenario("status", STATUS_WITH_A_TEMPORARY_TABLE),
     "definition-of-another-shape": Scenario("definition", DEFINITION_OF_ANOTHER_SHAPE),
     "huge-definition": Scenario("definition", HUGE_DEFINITION),
+    "definition-twice": Scenario("definition", DEFINITION_TWICE),
+    "definition-none": Scenario("definition", DEFINITION_NONE),
+    "definition-null": Scenario("definition", DEFINITION_NULL),
     "reference-loop": Scenario("keys", REFERENCE_LOOP),
     "unknown-auth-method": Scenario(login="unknown-method"),
     # After the login packet, a switch to a method that sends the password as typed.

@@ -3,6 +3,7 @@
 // the names that were sent, and a later press behaves as the connection now allows.
 #include "HostileServer.h"
 #include "RealClient.h"
+#include "connection/RequestRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,37 @@ TEST_P(HostileServerWindow, ShowsAllOrNothingAndStaysUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, HostileServerWindow, testing::ValuesIn(kCases), CaseName);
+
+// A definition is one row with its text. Any other answer fails with the reason, and the result
+// keeps what it held before the request: nothing of a failed answer is taken.
+TEST(HostileServerDefinition, IsOneRowWithItsTextOrFailsLeavingTheResultAsItWas)
+{
+    const struct {
+        const char* Scenario;
+        const char* Definition; // null: the result keeps its own
+        const char* Reason;
+    } Cases[] = {
+        {"baseline", "x", ""},
+        {"definition-twice", nullptr, "The server's answer has 2 rows; a definition has one."},
+        {"definition-none", nullptr, "The server's answer has 0 rows; a definition has one."},
+        {"definition-null", nullptr, "The server sent no definition, or one longer than 64 MiB."},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Scenario);
+        THostileServer Server(Case.Scenario);
+        auto C = NewConnection(Server.Port());
+        ASSERT_TRUE(C->Connect());
+        TListingResult Result;
+        Result.Names = {"kept"};
+        Result.Definition = "kept";
+        C->Requests().Call([&Result](TSession& Session) {
+            Session.List(TListingRequest::Definition("alpha", "t1", false), Result);
+        });
+        EXPECT_EQ(Result.Failure.Reason, Case.Reason);
+        EXPECT_EQ(Result.Definition, Case.Definition ? Case.Definition : "kept");
+        EXPECT_EQ(Result.Names, Case.Definition ? std::vector<String>{} : std::vector<String>{"kept"});
+    }
+}
 
 // A server whose greeting offers no encryption, offers it only to the first connection, or that
 // asks for a login method that sends the password as typed after the login packet. What each
