@@ -98,6 +98,10 @@ struct TListingResult {
     std::chrono::duration<double> Elapsed{};
 };
 
+// What a request of Kind that succeeded found: its tables' details, its
+// definition (one or none), its keys, or its names.
+std::size_t ListedCount(TListingKind Kind, const TListingResult& Result);
+
 // The statements the listings send.
 String ShowTablesStatement(const String& Database);
 String ShowColumnsStatement(const String& Database, const String& Table);

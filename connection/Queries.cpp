@@ -86,7 +86,8 @@ constexpr TQuery kQueries[] = {
      .Reading = TReading::Named,
      .Statement = [](const TListingRequest& Request, const TQuote&) { return TableStatusStatement(Request.Database); },
      .Named = kTableStatusColumns,
-     .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) { Into.Status.Add(Row); }},
+     .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) { Into.Status.Add(Row); },
+     .Count = [](const TListingResult& Result) { return Result.Status.Count(); }},
     {.Kind = TListingKind::Definition,
      .Reading = TReading::Named,
      .Statement = [](const TListingRequest& Request,
@@ -96,13 +97,15 @@ constexpr TQuery kQueries[] = {
          if (Row[0])
              Into.Definition = Row[0]->size() <= kMaxDefinitionBytes ? String(*Row[0]) : String();
      },
-     .Finish = CheckDefinition},
+     .Finish = CheckDefinition,
+     .Count = [](const TListingResult& Result) -> std::size_t { return Result.Definition.empty() ? 0 : 1; }},
     {.Kind = TListingKind::ForeignKeys,
      .Reading = TReading::Named,
      .Statement = [](const TListingRequest& Request,
                      const TQuote&) { return ForeignKeysStatement(Request.Database, Request.Table, Request.Details); },
      .Named = kForeignKeyColumns,
-     .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) { AddForeignKeyRow(Into.Keys, Row); }},
+     .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) { AddForeignKeyRow(Into.Keys, Row); },
+     .Count = [](const TListingResult& Result) { return Result.Keys.size(); }},
     // What the search finds goes to its inbox as it arrives, not to the result.
     {.Kind = TListingKind::Find,
      .Reading = TReading::Streamed,
@@ -135,4 +138,10 @@ static_assert(InKindOrder(), "one query for each kind of request, in the order o
 const TQuery& QueryOf(TListingKind Kind)
 {
     return kQueries[static_cast<std::size_t>(Kind)];
+}
+
+std::size_t ListedCount(TListingKind Kind, const TListingResult& Result)
+{
+    const TQuery& Query = QueryOf(Kind);
+    return Query.Count ? Query.Count(Result) : Result.Names.size();
 }

@@ -48,6 +48,8 @@ struct TQuery {
     // rows on as they come. Begin says whether there is anything to ask.
     bool (*Begin)(const TListingRequest& Request) = nullptr;
     void (*End)(const TListingRequest& Request) = nullptr;
+    // What a request of the kind found; none: its names.
+    std::size_t (*Count)(const TListingResult& Result) = nullptr;
     // The words of a streamed reading's failures: "the server refused the …".
     const char* Called = "statement";
 };

@@ -55,25 +55,10 @@ QString ReasonText(const TFailure& Failure)
     return DisplayCut(Failure.Reason, kReasonLength);
 }
 
-// What a request that succeeded found.
-std::size_t CountOf(TListingKind Kind, const TListingResult& Result)
-{
-    switch (Kind) {
-    case TListingKind::TableStatus:
-        return Result.Status.Count();
-    case TListingKind::Definition:
-        return Result.Definition.empty() ? 0 : 1;
-    case TListingKind::ForeignKeys:
-        return Result.Keys.size();
-    default:
-        return Result.Names.size();
-    }
-}
-
 QString ListedText(const TListingRequest& Request, const TListingResult& Result)
 {
     const TListingKindTraits& Words = KindTraits(Request.Kind);
-    const std::size_t Count = CountOf(Request.Kind, Result);
+    const std::size_t Count = ListedCount(Request.Kind, Result);
     const QString Counted = Count == 0   ? "No " + QString(Words.Many)
                             : Count == 1 ? "1 " + QString(Words.One)
                                          : DisplayCount(static_cast<long long>(Count)) + ' ' + Words.Many;

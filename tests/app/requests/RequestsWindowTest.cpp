@@ -458,6 +458,23 @@ const TTextCase kTextCases[] = {
      "No columns in `shop`.`t`, 0.00 s"},
     {"IndexEntries", TListingRequest::Indexes("shop", "t"), [] { return Listed(3, 0); }, false,
      "3 index entries in `shop`.`t`, 0.00 s"},
+    // What the details, a definition and the keys found is counted, not their names.
+    {"TablesDetails", TListingRequest::TableStatus("shop"),
+     [] {
+         TListingResult Result = Listed(0, 0);
+         const std::optional<std::string_view> Row[7] = {"t", "BASE TABLE"};
+         Result.Status.Add(Row);
+         Result.Status.Add(Row);
+         return Result;
+     },
+     false, "2 tables' details in `shop`, 0.00 s"},
+    {"Definition", TListingRequest::Definition("shop", "t", false),
+     [] {
+         TListingResult Result = Listed(0, 0);
+         Result.Definition = "CREATE TABLE t (c int)";
+         return Result;
+     },
+     false, "1 definition of `shop`.`t`, 0.00 s"},
     {"Refused", TListingRequest::Tables("shop"),
      [] { return Failed(TRequestOutcome::Failed, "1044: Access denied for user 'u'@'%' to database 'shop'"); }, false,
      "list tables of `shop`: 1044: Access denied for user 'u'@'%' to database 'shop'"},
