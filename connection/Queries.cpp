@@ -64,34 +64,42 @@ constexpr TQuery kQueries[] = {
      .Statement = [](const TListingRequest&, const TQuote&) { return String("SHOW DATABASES;"); }},
     {.Kind = TListingKind::Tables,
      .Reading = TReading::Names,
-     .Statement = [](const TListingRequest& Request, const TQuote&) { return ShowTablesStatement(Request.Database); }},
+     .Statement = [](const TListingRequest& Request, const TQuote&) {
+         return ShowTablesStatement(Request.Database);
+     }},
     {.Kind = TListingKind::Columns,
      .Reading = TReading::Names,
-     .Statement = [](const TListingRequest& Request,
-                     const TQuote&) { return ShowColumnsStatement(Request.Database, Request.Table); },
+     .Statement = [](const TListingRequest& Request, const TQuote&) {
+         return ShowColumnsStatement(Request.Database, Request.Table);
+     },
      .At = kColumnDetails,
      .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) {
          Into.Columns.push_back({Kept(Row[0]), Kept(Row[1]), Kept(Row[2]), Kept(Row[3]), Kept(Row[4])});
      }},
     {.Kind = TListingKind::Indexes,
      .Reading = TReading::Names,
-     .Statement = [](const TListingRequest& Request,
-                     const TQuote&) { return ShowIndexStatement(Request.Database, Request.Table); },
+     .Statement = [](const TListingRequest& Request, const TQuote&) {
+         return ShowIndexStatement(Request.Database, Request.Table);
+     },
      .NameColumn = kIndexKeyName,
      .At = kIndexDetails,
-     .Add = [](const TListingRequest&, TListingResult& Into,
-               TRowFields Row) { Into.Indexes.push_back({Kept(Row[0]), Kept(Row[1]), Kept(Row[2]), 0}); },
+     .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) {
+         Into.Indexes.push_back({Kept(Row[0]), Kept(Row[1]), Kept(Row[2]), 0});
+     },
      .Finish = CountIndexColumns},
     {.Kind = TListingKind::TableStatus,
      .Reading = TReading::Named,
-     .Statement = [](const TListingRequest& Request, const TQuote&) { return TableStatusStatement(Request.Database); },
+     .Statement = [](const TListingRequest& Request, const TQuote&) {
+         return TableStatusStatement(Request.Database);
+     },
      .Named = kTableStatusColumns,
      .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) { Into.Status.Add(Row); },
      .Count = [](const TListingResult& Result) { return Result.Status.Count(); }},
     {.Kind = TListingKind::Definition,
      .Reading = TReading::Named,
-     .Statement = [](const TListingRequest& Request,
-                     const TQuote&) { return ShowCreateStatement(Request.Database, Request.Table, Request.View); },
+     .Statement = [](const TListingRequest& Request, const TQuote&) {
+         return ShowCreateStatement(Request.Database, Request.Table, Request.View);
+     },
      .Named = kDefinitionColumns,
      .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) {
          if (Row[0])
@@ -101,20 +109,22 @@ constexpr TQuery kQueries[] = {
      .Count = [](const TListingResult& Result) -> std::size_t { return Result.Definition.empty() ? 0 : 1; }},
     {.Kind = TListingKind::ForeignKeys,
      .Reading = TReading::Named,
-     .Statement = [](const TListingRequest& Request,
-                     const TQuote&) { return ForeignKeysStatement(Request.Database, Request.Table, Request.Details); },
+     .Statement = [](const TListingRequest& Request, const TQuote&) {
+         return ForeignKeysStatement(Request.Database, Request.Table, Request.Details);
+     },
      .Named = kForeignKeyColumns,
      .Add = [](const TListingRequest&, TListingResult& Into, TRowFields Row) { AddForeignKeyRow(Into.Keys, Row); },
      .Count = [](const TListingResult& Result) { return Result.Keys.size(); }},
     // What the search finds goes to its inbox as it arrives, not to the result.
     {.Kind = TListingKind::Find,
      .Reading = TReading::Streamed,
-     .Statement = [](const TListingRequest& Request,
-                     const TQuote& Quote) { return FindStatement(Request.Found->Query(), Quote); },
+     .Statement = [](const TListingRequest& Request, const TQuote& Quote) {
+         return FindStatement(Request.Found->Query(), Quote);
+     },
      .At = kFoundColumns,
-     .Add = [](const TListingRequest& Request, TListingResult&,
-               TRowFields Row) { Request.Found->Offer({Text(Row[0]), Text(Row[1]), Text(Row[2]), Text(Row[3]),
-                                                       Row[2].has_value()}); },
+     .Add = [](const TListingRequest& Request, TListingResult&, TRowFields Row) {
+         Request.Found->Offer({Text(Row[0]), Text(Row[1]), Text(Row[2]), Text(Row[3]), Row[2].has_value()});
+     },
      .Begin = [](const TListingRequest& Request) {
          if (Request.Found)
              Request.Found->Begin();
