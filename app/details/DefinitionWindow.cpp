@@ -1,5 +1,7 @@
 #include "app/details/DefinitionWindow.h"
 
+#include "app/details/SqlHighlighter.h"
+
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/WindowAccessible.h"
 
@@ -13,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -44,12 +47,40 @@ QByteArray Bytes(const String& Text)
     return QByteArray(Text.data(), static_cast<qsizetype>(Text.size()));
 }
 
+// The room left between the owner and the window beside it.
+constexpr int kGap = 8;
+
 } // namespace
+
+QRect PlaceBeside(const QRect& Owner, const QSize& Size, const QRect& Available)
+{
+    const QSize Fits = Size.boundedTo(Available.size());
+    QRect Placed(QPoint(), Fits);
+    if (Owner.right() + kGap + Fits.width() <= Available.right())
+        Placed.moveLeft(Owner.right() + 1 + kGap);
+    else if (Owner.left() - kGap - Fits.width() >= Available.left())
+        Placed.moveRight(Owner.left() - 1 - kGap);
+    else
+        Placed.moveLeft(Owner.center().x() - Fits.width() / 2);
+    Placed.moveTop(Owner.top());
+    // Within the screen: pushed back from its right and bottom edges first,
+    // so that a window as large as the screen starts at its top left.
+    if (Placed.right() > Available.right())
+        Placed.moveRight(Available.right());
+    if (Placed.bottom() > Available.bottom())
+        Placed.moveBottom(Available.bottom());
+    if (Placed.left() < Available.left())
+        Placed.moveLeft(Available.left());
+    if (Placed.top() < Available.top())
+        Placed.moveTop(Available.top());
+    return Placed;
+}
 
 TDefinitionWindow::TDefinitionWindow(QWidget& Owner, const String& Database, const String& Table)
     : QWidget(&Owner, Qt::Window), FDatabase(Database), FTable(Table), FStatus(new QLabel(this)),
       FText(new QPlainTextEdit(this)), FFind(new QLineEdit(this)), FCopy(new QPushButton(QStringLiteral("Copy"), this)),
-      FKeysLabel(new QLabel(QStringLiteral("Foreign keys"), this)), FKeys(new QListWidget(this))
+      FKeysLabel(new QLabel(QStringLiteral("Foreign keys"), this)), FKeys(new QListWidget(this)),
+      FHighlighter(new TSqlHighlighter(*FText))
 {
     InstallWindowAccessibility();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -91,6 +122,22 @@ TDefinitionWindow::TDefinitionWindow(QWidget& Owner, const String& Database, con
     QObject::connect(FFind, &QLineEdit::returnPressed, this, [this] { FindNext(); });
     QObject::connect(FCopy, &QPushButton::clicked, this, [this] { Copy(); });
     QObject::connect(FKeys, &QListWidget::itemActivated, this, [this](QListWidgetItem* Item) { Follow(Item); });
+    PlaceBesideOwner(Owner);
+}
+
+// The owner's frame, and this window's as large as the owner's decorations
+// make it, on the owner's screen; the window manager may still move it.
+void TDefinitionWindow::PlaceBesideOwner(const QWidget& Owner)
+{
+    const QWidget& Top = *Owner.window();
+    const QScreen* Screen = Top.screen();
+    if (!Screen)
+        return;
+    const QRect OwnerFrame = Top.frameGeometry();
+    const QSize Decorations = OwnerFrame.size() - Top.geometry().size();
+    const QRect Frame = PlaceBeside(OwnerFrame, size() + Decorations, Screen->availableGeometry());
+    resize(Frame.size() - Decorations);
+    move(Frame.topLeft());
 }
 
 void TDefinitionWindow::ShowDefinition(const TListingResult& Result)

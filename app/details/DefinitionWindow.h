@@ -1,11 +1,13 @@
 // A table's or view's definition, as the server states it (SHOW CREATE
-// TABLE / SHOW CREATE VIEW), read-only in a fixed font, with copy and find
+// TABLE / SHOW CREATE VIEW), read-only in a fixed font and coloured as SQL
+// (TSqlHighlighter), with copy and find
 // (Ctrl+F); and its foreign keys both ways, each a link that shows the
 // other table in the schema tree.
 #pragma once
 
 #include "connection/Listing.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -16,10 +18,18 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+class TSqlHighlighter;
+
+// Where a window whose frame is of Size goes beside its owner, whose frame
+// is Owner, on a screen whose free area is Available: to the right of the
+// owner where the screen has room for it, else to the left, else over the
+// owner, centred on it. Always within Available, and no larger than it.
+QRect PlaceBeside(const QRect& Owner, const QSize& Size, const QRect& Available);
 
 class TDefinitionWindow : public QWidget {
 public:
-    // A window of its own over Owner, deleted when closed.
+    // A window of its own beside Owner's window (PlaceBeside), deleted when
+    // closed.
     TDefinitionWindow(QWidget& Owner, const String& Database, const String& Table);
 
     // How the definition's and the keys' requests ended.
@@ -37,6 +47,7 @@ public:
     QListWidget* Keys() const { return FKeys; }
     QLabel* KeysLine() const { return FKeysLabel; }
     QPushButton* CopyButton() const { return FCopy; }
+    TSqlHighlighter* Highlighter() const { return FHighlighter; }
     // Finds the find field's text after the cursor, from the top again at
     // the end; true when found.
     bool FindNext();
@@ -49,6 +60,7 @@ private:
     void SayOfKeys(const QString& Text);
     void Follow(QListWidgetItem* Item);
     void Copy();
+    void PlaceBesideOwner(const QWidget& Owner);
 
     String FDatabase, FTable;
     String FDefinition;
@@ -58,4 +70,5 @@ private:
     QPushButton* FCopy;
     QLabel* FKeysLabel;
     QListWidget* FKeys;
+    TSqlHighlighter* FHighlighter;
 };
