@@ -10,7 +10,8 @@
 //   catalogue_bench [--smoke] --details [--first-runs=N] [benchmark flags]
 //
 // --drawing needs no server: it times only how the window draws a name of
-// 4 MB and a list of a million names, in N fresh windows. --filtering needs
+// 4 MB and a list of a million names, and how the definition window shows a
+// definition of 1 MB, in N fresh windows. --filtering needs
 // none either: it times type-to-filter in a list of a million names and the
 // tree, in N fresh windows.
 // --find times only "Find in the catalogue" (with --large, its cost to the
@@ -422,6 +423,20 @@ void ReportDrawing(int Runs, TGoalCount& Goals)
     // Part of "list tables" at a million, whose goal is its ratio to the loop.
     Table.Add({"a list box of 1,000,000 names, from the end of the listing to painted",
                std::to_string(Slowest["million_list_ms"]) + " ms", "(in the listing's ratio)", "figure"});
+    // The definition window (definition_probe), coloured, from the
+    // definition's arrival until painted, and scrolled to its end.
+    std::map<std::string, long> Definition;
+    for (int I = 0; I < std::max(Runs, 1); ++I)
+        for (const auto& [Key, Ms] : KeyValues(RunCommand({BENCH_DEFINITION_PROBE})))
+            Definition[Key] = std::max(Definition[Key], Ms);
+    AddStepsRow(Table, "a definition of 1 MB in lines: shown, scrolled to its end", Definition,
+                {"definition_lines_ms", "definition_lines_end_ms"}, Goals);
+    // One line of 1 MB takes Qt some 270 ms to lay out with no colours at all.
+    Table.Add({"a definition of 1 MB on one line: shown, scrolled to its end (with no colours: shown)",
+               std::to_string(Definition["definition_line_ms"]) + " / " +
+                   std::to_string(Definition["definition_line_end_ms"]) + " ms (" +
+                   std::to_string(Definition["definition_line_plain_ms"]) + " ms)",
+               "(Qt's layout)", "figure"});
     Table.Print();
 }
 
