@@ -217,9 +217,12 @@ int ReadLine(const QChar* S, qsizetype N, int State, TMark&& Mark)
         qsizetype End = 0;
         int Open = Nothing;
         if (C == u'`') {
-            Kind = TSqlToken::Name, End = QuotedEnd(S, N, I + 1, u'`', false), Open = Backquoted;
+            Kind = TSqlToken::Name;
+            End = QuotedEnd(S, N, I + 1, u'`', false);
+            Open = Backquoted;
         } else if (C == u'\'' || C == u'"') {
-            Kind = TSqlToken::String, End = QuotedEnd(S, N, I + 1, C, true);
+            Kind = TSqlToken::String;
+            End = QuotedEnd(S, N, I + 1, C, true);
             Open = C == u'\'' ? SingleQuoted : DoubleQuoted;
         } else if (C == u'#' || (C == u'-' && Next == u'-' && (I + 2 == N || S[I + 2].unicode() <= u' '))) {
             Mark(TSqlToken::Comment, I, N - I);
@@ -231,7 +234,8 @@ int ReadLine(const QChar* S, qsizetype N, int State, TMark&& Mark)
                 I += Marks;
                 continue;
             }
-            End = CommentEnd(S, N, I + 2), Open = BlockComment;
+            End = CommentEnd(S, N, I + 2);
+            Open = BlockComment;
         } else if (Versioned && C == u'*' && Next == u'/') {
             Mark(TSqlToken::Comment, I, 2);
             Versioned = 0;
