@@ -11,7 +11,8 @@
 #   bench.sh --smoke   a tiny catalogue and short runs: checks in about a minute that everything
 #                      builds and runs; its figures mean nothing
 #   bench.sh --drawing no server: how the window draws a name of 4 MB and a list of a million
-#                      names, in 5 fresh windows (the other runs end with the same table)
+#                      names, and how the definition window shows a definition of 1 MB, in 5
+#                      fresh windows (the other runs end with the same table)
 #   bench.sh --find    only "Find in the catalogue" on catalogue_find (100,000 tables of 10
 #                      columns); with --large, what its statement costs the server at a million
 #                      tables too
