@@ -8,27 +8,20 @@ constexpr std::string_view kVersionNames[] = {"mySQLver323", "mySQLver40", "mySQ
 constexpr std::string_view kConnectionTypeNames[] = {"myDirectConnection", "myEmbeddedServer"};
 constexpr std::string_view kEncryptionNames[] = {"meOff", "mePreferred", "meRequired", "meVerifyServer"};
 constexpr std::string_view kEncryptionModeNames[] = {"Off", "Preferred", "Required", "Verify server"};
+// The setting of TMySQLDirectConnect that Assign leaves as it is.
+constexpr std::string_view kNotAssigned = "TimeOut";
 
 } // namespace
 
+// Every published setting but the connect timeout, the password too.
 void TMySQLDirectConnect::Assign(const TPersistent* Source)
 {
     const auto* From = dynamic_cast<const TMySQLDirectConnect*>(Source);
     if (!From)
         return TPersistent::Assign(Source);
-    LibraryName = From->LibraryName;
-    UserName = From->UserName;
-    UserPassword = From->UserPassword;
-    Host = From->Host;
-    Port = From->Port;
-    ReadTimeOut = From->ReadTimeOut;
-    Encryption = From->Encryption;
-    SslCA = From->SslCA;
-    SslCert = From->SslCert;
-    SslKey = From->SslKey;
-    Socket = From->Socket;
-    SshHost = From->SshHost;
-    SshKeyFile = From->SshKeyFile;
+    for (const TPropInfo& Prop : Published())
+        if (Prop.Get && Prop.Set && Prop.Name != kNotAssigned)
+            Prop.Set(*this, Prop.Get(*From));
 }
 
 TPropTable TMySQLDirectConnect::Published() const
