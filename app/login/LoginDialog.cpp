@@ -221,7 +221,7 @@ void TLoginDialog::Show(const TLoginDetails& Details)
     FPassword->setText(DisplayText(Details.Password));
     FEncryption->setCurrentIndex(FEncryption->findData(int(Details.Encryption)));
     FSshHost->setText(DisplayText(Details.SshHost));
-    const String* Files[] = {&Details.CaFile, &Details.CertFile, &Details.KeyFile, &Details.SshKeyFile};
+    const String* Files[] = {&Details.SslCA, &Details.SslCert, &Details.SslKey, &Details.SshKeyFile};
     static_assert(std::size(Files) == std::tuple_size_v<decltype(FFiles)>);
     for (std::size_t I = 0; I < FFiles.size(); ++I) {
         FFiles[I].Shown = *Files[I];
@@ -244,9 +244,9 @@ void TLoginDialog::Store(TLoginDetails& Details) const
     Details.Password = FieldBytes(*FPassword, FShownPassword);
     const QVariant Mode = FEncryption->currentData();
     Details.Encryption = Mode.isValid() ? static_cast<TMySQLEncryption>(Mode.toInt()) : FShownEncryption;
-    Details.CaFile = FieldBytes(*FFiles[fCa].Edit, FFiles[fCa].Shown);
-    Details.CertFile = FieldBytes(*FFiles[fCert].Edit, FFiles[fCert].Shown);
-    Details.KeyFile = FieldBytes(*FFiles[fKey].Edit, FFiles[fKey].Shown);
+    Details.SslCA = FieldBytes(*FFiles[fCa].Edit, FFiles[fCa].Shown);
+    Details.SslCert = FieldBytes(*FFiles[fCert].Edit, FFiles[fCert].Shown);
+    Details.SslKey = FieldBytes(*FFiles[fKey].Edit, FFiles[fKey].Shown);
     Details.Socket = FShownSocket;
     Details.SshHost = FieldBytes(*FSshHost, FShownSshHost);
     Details.SshKeyFile = FieldBytes(*FFiles[fSshKey].Edit, FFiles[fSshKey].Shown);

@@ -1,5 +1,7 @@
 #include "app/login/LoginPolicy.h"
 
+#include "app/startup/LoginFields.h"
+
 #include <utility>
 
 TLoginPolicy::TLoginPolicy(TMySQLConnection& Connection, TWindowRequests& Requests, const TLoginPrompt& Prompt)
@@ -9,12 +11,11 @@ TLoginPolicy::TLoginPolicy(TMySQLConnection& Connection, TWindowRequests& Reques
 
 TLoginDetails TLoginPolicy::NextLoginDetails() const
 {
-    const TMySQLDirectConnect& Direct = *FConnection.ServerOption()->DirectConnection();
-    return {.Host = Direct.Host, .Port = Direct.Port, .User = Direct.UserName, .Password = {},
-            .LastAttemptFailed = FLastAttemptFailed, .Encryption = Direct.Encryption, .CaFile = Direct.SslCA,
-            .CertFile = Direct.SslCert, .KeyFile = Direct.SslKey,
-            .FailureReason = FLastAttemptFailed ? FLastFailure : String(), .Socket = Direct.Socket,
-            .SshHost = Direct.SshHost, .SshKeyFile = Direct.SshKeyFile};
+    TLoginDetails Details;
+    DetailsFromDirect(*FConnection.ServerOption()->DirectConnection(), Details);
+    Details.LastAttemptFailed = FLastAttemptFailed;
+    Details.FailureReason = FLastAttemptFailed ? FLastFailure : String();
+    return Details;
 }
 
 // A session that was lost is opened again by the request itself, with the
@@ -114,17 +115,6 @@ bool TLoginPolicy::Ask()
     if (!FPrompt || !FPrompt(Login))
         return false;
     FPrefill = nullptr;
-    TMySQLDirectConnect& Direct = *FConnection.ServerOption()->DirectConnection();
-    Direct.Host = std::move(Login.Host);
-    Direct.Port = Login.Port;
-    Direct.UserName = std::move(Login.User);
-    Direct.UserPassword = std::move(Login.Password);
-    Direct.Encryption = Login.Encryption;
-    Direct.SslCA = std::move(Login.CaFile);
-    Direct.SslCert = std::move(Login.CertFile);
-    Direct.SslKey = std::move(Login.KeyFile);
-    Direct.Socket = std::move(Login.Socket);
-    Direct.SshHost = std::move(Login.SshHost);
-    Direct.SshKeyFile = std::move(Login.SshKeyFile);
+    DetailsToDirect(Login, *FConnection.ServerOption()->DirectConnection());
     return true;
 }

@@ -1,5 +1,6 @@
 #include "app/login/ServerStore.h"
 
+#include "app/startup/LoginFields.h"
 #include "app/startup/SettingsFile.h"
 
 #include <QFile>
@@ -15,19 +16,6 @@
 namespace {
 
 constexpr TMySQLEncryption kModes[] = {meOff, mePreferred, meRequired, meVerifyServer};
-
-// The text settings of a server, each named once: its key in the file and
-// its field of the details.
-struct TTextKey {
-    const char* Key;
-    String TLoginDetails::* Field;
-};
-constexpr TTextKey kTextKeys[] = {
-    {"Host", &TLoginDetails::Host},         {"User", &TLoginDetails::User},
-    {"CaFile", &TLoginDetails::CaFile},     {"CertFile", &TLoginDetails::CertFile},
-    {"KeyFile", &TLoginDetails::KeyFile},   {"Socket", &TLoginDetails::Socket},
-    {"SshHost", &TLoginDetails::SshHost},   {"SshKeyFile", &TLoginDetails::SshKeyFile},
-};
 
 QString Text(std::string_view Bytes)
 {
@@ -59,13 +47,56 @@ bool ModeNamed(const QString& Name, TMySQLEncryption& Mode)
     return false;
 }
 
+// Each setting as the file holds it: bytes as Stored has them, a number
+// in decimal, the encryption mode by the name a person sees.
+QVariant Stored(const TLoginSlots<String>&, const String& Value)
+{
+    return Stored(Value);
+}
+
+QVariant Stored(const TLoginSlots<std::uint32_t>&, std::uint32_t Value)
+{
+    return Value;
+}
+
+QVariant Stored(const TLoginSlots<TMySQLEncryption>&, TMySQLEncryption Mode)
+{
+    return Text(EncryptionModeName(Mode));
+}
+
+// What is wrong with a setting as the file holds it, or empty.
+QString Read(const TLoginField&, const TLoginSlots<String>&, const QVariant& Value, String& Into)
+{
+    Into = Bytes(Value);
+    return {};
+}
+
+QString Read(const TLoginField& Field, const TLoginSlots<std::uint32_t>& Slots, const QVariant& Value,
+             std::uint32_t& Into)
+{
+    bool IsNumber = false;
+    const uint Number = Value.toString().toUInt(&IsNumber);
+    std::string Why;
+    if (!IsNumber || (Slots.Parse && !Slots.Parse(std::to_string(Number), Into, Why)))
+        return QStringLiteral("its %1 is not %2").arg(Text(Field.Name), Text(Slots.Valid));
+    Into = Number;
+    return {};
+}
+
+QString Read(const TLoginField&, const TLoginSlots<TMySQLEncryption>&, const QVariant& Value, TMySQLEncryption& Into)
+{
+    if (!ModeNamed(Value.toString(), Into))
+        return QStringLiteral("its encryption is none of Off, Preferred, Required, Verify server");
+    return {};
+}
+
 void WriteServer(QSettings& File, const TRememberedServer& Server)
 {
     File.setValue(QStringLiteral("Name"), Stored(Server.Name));
-    for (const TTextKey& Key : kTextKeys)
-        File.setValue(QLatin1String(Key.Key), Stored(Server.Details.*Key.Field));
-    File.setValue(QStringLiteral("Port"), Server.Details.Port);
-    File.setValue(QStringLiteral("Encryption"), Text(EncryptionModeName(Server.Details.Encryption)));
+    ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
+        if (!Field.ServersKey.empty() && Slots.Details && !Field.Secret)
+            File.setValue(Text(Field.ServersKey), Stored(Slots, Server.Details.*Slots.Details));
+    });
 }
 
 // What is wrong with the server at the array's current index, or empty.
@@ -74,16 +105,12 @@ QString ReadServer(QSettings& File, TRememberedServer& Server)
     Server.Name = Bytes(File.value(QStringLiteral("Name")));
     if (Server.Name.empty())
         return QStringLiteral("it has no name");
-    for (const TTextKey& Key : kTextKeys)
-        Server.Details.*Key.Field = Bytes(File.value(QLatin1String(Key.Key)));
-    bool IsNumber = false;
-    const uint Port = File.value(QStringLiteral("Port")).toString().toUInt(&IsNumber);
-    if (!IsNumber || Port < 1 || Port > 65535)
-        return QStringLiteral("its port is not a number from 1 to 65535");
-    Server.Details.Port = Port;
-    if (!ModeNamed(File.value(QStringLiteral("Encryption")).toString(), Server.Details.Encryption))
-        return QStringLiteral("its encryption is none of Off, Preferred, Required, Verify server");
-    return {};
+    QString Wrong;
+    ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
+        if (Wrong.isEmpty() && !Field.ServersKey.empty() && Slots.Details && !Field.Secret)
+            Wrong = Read(Field, Slots, File.value(Text(Field.ServersKey)), Server.Details.*Slots.Details);
+    });
+    return Wrong;
 }
 
 // The settings of File, written to a new file beside it that then takes

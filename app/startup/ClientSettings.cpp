@@ -1,24 +1,12 @@
 #include "app/startup/ClientSettings.h"
 
+#include "app/startup/LoginFields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
 namespace {
-
-template <class T>
-void Take(std::optional<T>& Setting, const std::optional<T>& Later)
-{
-    if (Later)
-        Setting = Later;
-}
-
-template <class T>
-void Put(const std::optional<T>& Setting, T& Field)
-{
-    if (Setting)
-        Field = *Setting;
-}
 
 // Decimal digits only: no sign, no blank, no base prefix.
 bool ParseUnsigned(std::string_view Text, std::uint64_t Largest, std::uint64_t& Value)
@@ -47,31 +35,18 @@ std::string Upper(std::string_view Text)
 
 void TClientSettings::Merge(const TClientSettings& Later)
 {
-    Take(Host, Later.Host);
-    Take(Port, Later.Port);
-    Take(User, Later.User);
-    Take(Password, Later.Password);
-    Take(Socket, Later.Socket);
-    Take(Encryption, Later.Encryption);
-    Take(SslCa, Later.SslCa);
-    Take(SslCert, Later.SslCert);
-    Take(SslKey, Later.SslKey);
-    Take(SshHost, Later.SshHost);
-    Take(ConnectTimeout, Later.ConnectTimeout);
+    ForEachLoginField([&](const TLoginField&, const auto& Slots) {
+        if (Slots.Client && Later.*Slots.Client)
+            this->*Slots.Client = Later.*Slots.Client;
+    });
 }
 
 void TClientSettings::ApplyTo(TLoginDetails& Details) const
 {
-    Put(Host, Details.Host);
-    Put(Port, Details.Port);
-    Put(User, Details.User);
-    Put(Password, Details.Password);
-    Put(Socket, Details.Socket);
-    Put(Encryption, Details.Encryption);
-    Put(SslCa, Details.CaFile);
-    Put(SslCert, Details.CertFile);
-    Put(SslKey, Details.KeyFile);
-    Put(SshHost, Details.SshHost);
+    ForEachLoginField([&](const TLoginField&, const auto& Slots) {
+        if (Slots.Client && Slots.Details && this->*Slots.Client)
+            Details.*Slots.Details = *(this->*Slots.Client);
+    });
 }
 
 bool ParsePortNumber(std::string_view Text, std::uint32_t& Port, std::string& Why)

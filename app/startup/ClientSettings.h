@@ -18,7 +18,7 @@ struct TClientSettings {
     std::optional<String> Password{}; // only ever from an option file
     std::optional<String> Socket{};
     std::optional<TMySQLEncryption> Encryption{};
-    std::optional<String> SslCa{};
+    std::optional<String> SslCA{};
     std::optional<String> SslCert{};
     std::optional<String> SslKey{};
     std::optional<String> SshHost{};
@@ -43,3 +43,8 @@ bool ParseSeconds(std::string_view Text, std::uint32_t& Seconds, std::string& Wh
 // program's Off, Preferred, Required and Verify server. VERIFY_CA is refused
 // by name: the program checks a server's certificate and its host together.
 bool ParseSslMode(std::string_view Text, TMySQLEncryption& Mode, std::string& Why);
+// An SSH host, [USER@]HOST[:PORT] or a Host alias of ~/.ssh/config, its
+// HOST[:PORT] read as an address's is. It is handed to ssh as an argument:
+// it must not read as an option of ssh's, nor hold a blank. Defined with
+// the address's parser.
+bool ParseSshHost(std::string_view Text, String& SshHost, std::string& Why);

@@ -1,11 +1,15 @@
 #include "app/startup/CommandLine.h"
 
+#include "app/startup/LoginFields.h"
 #include "app/startup/OptionFiles.h"
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
+#include <variant>
 
 #include <unistd.h>
 
@@ -18,12 +22,6 @@ std::string Bytes(const QString& Text)
 }
 
 using TTake = bool (*)(const std::string& Value, TCommandLine& Into, std::string& Why);
-
-bool TakeText(std::optional<String> TClientSettings::*Setting, const std::string& Value, TCommandLine& Into)
-{
-    Into.Settings.*Setting = Value;
-    return true;
-}
 
 int HexDigit(char C)
 {
@@ -97,63 +95,19 @@ bool ParseHostPort(std::string_view Text, TClientSettings& Settings, std::string
     return true;
 }
 
-// The ssh host is handed to ssh as an argument: it must not read as an
-// option of ssh's. Its HOST[:PORT] reads as an address's does.
-bool TakeSshHost(const std::string& Value, TCommandLine& Into, std::string& Why)
-{
-    const bool Blanks = std::any_of(Value.begin(), Value.end(), [](unsigned char C) { return C <= ' ' || C == 0x7f; });
-    if (Value.empty() || Value.front() == '-' || Blanks) {
-        Why = "an SSH host is [USER@]HOST[:PORT], with no blank, and does not begin with -";
-        return false;
-    }
-    const std::size_t At = Value.rfind('@');
-    TClientSettings HostPort;
-    if (!ParseHostPort(std::string_view(Value).substr(At == std::string::npos ? 0 : At + 1), HostPort, Why))
-        return false;
-    Into.Settings.SshHost = Value;
-    return true;
-}
-
 struct TOption {
-    const char* Short;    // "" for none
-    const char* Long;
-    const char* Value;    // the value's name in the help; "" for a flag
-    const char* Help;
-    TTake Take;           // null: handled by the parser itself
+    std::string_view Short; // empty for none
+    std::string_view Long;
+    std::string_view Value; // the value's name in the help; empty for a flag
+    std::string_view Help;
+    TTake Take = nullptr;   // null: handled by the parser itself, or a login setting's
+    // A login setting's option, read with its parser into the settings.
+    const TLoginField* Field = nullptr;
 };
 
-// Every option, in the order --help lists them.
-const TOption kOptions[] = {
-    {"h", "host", "HOST", "the server's host name or address; localhost, or an empty HOST, is the local socket",
-     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::Host, V, C); }},
-    {"P", "port", "PORT", "the server's TCP port, 1 to 65535",
-     [](const std::string& V, TCommandLine& C, std::string& Why) {
-         std::uint32_t Port = 0;
-         return ParsePortNumber(V, Port, Why) && (C.Settings.Port = Port, true);
-     }},
-    {"u", "user", "USER", "the account to log in as",
-     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::User, V, C); }},
-    {"S", "socket", "FILE", "the server's local socket file (with no host given, the host is localhost)",
-     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::Socket, V, C); }},
-    {"", "ssl-mode", "MODE",
-     "DISABLED, PREFERRED, REQUIRED or VERIFY_IDENTITY: the encryption Off, Preferred, Required or Verify server",
-     [](const std::string& V, TCommandLine& C, std::string& Why) {
-         TMySQLEncryption Mode = meOff;
-         return ParseSslMode(V, Mode, Why) && (C.Settings.Encryption = Mode, true);
-     }},
-    {"", "ssl-ca", "FILE", "the certificate authority to trust (none: the system's)",
-     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::SslCa, V, C); }},
-    {"", "ssl-cert", "FILE", "the client certificate",
-     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::SslCert, V, C); }},
-    {"", "ssl-key", "FILE", "the client key",
-     [](const std::string& V, TCommandLine& C, std::string&) { return TakeText(&TClientSettings::SslKey, V, C); }},
-    {"", "connect-timeout", "SECONDS", "how long a login waits for the server",
-     [](const std::string& V, TCommandLine& C, std::string& Why) {
-         std::uint32_t Seconds = 0;
-         return ParseSeconds(V, Seconds, Why) && (C.Settings.ConnectTimeout = Seconds, true);
-     }},
-    {"", "ssh", "[USER@]HOST[:PORT]", "reach the server through this SSH host, or a Host of ~/.ssh/config",
-     TakeSshHost},
+// The options that are no login setting, in the order --help lists them
+// after the login settings'.
+const TOption kOwnOptions[] = {
     {"", "server", "NAME", "a remembered server",
      [](const std::string& V, TCommandLine& C, std::string& Why) {
          C.ServerName = V;
@@ -166,20 +120,60 @@ const TOption kOptions[] = {
          Why = "the file cannot be read";
          return access(V.c_str(), R_OK) == 0;
      }},
-    {"", "no-defaults", "", "read no option file", nullptr},
-    {"", "help", "", "show this help and exit", nullptr},
-    {"", "version", "", "show the version and exit", nullptr},
+    {"", "no-defaults", "", "read no option file"},
+    {"", "help", "", "show this help and exit"},
+    {"", "version", "", "show the version and exit"},
 };
+
+// Every option, in the order --help lists them: the login settings' that
+// have one, then the program's own.
+const std::vector<TOption>& Options()
+{
+    static const std::vector<TOption> All = [] {
+        std::vector<TOption> List;
+        for (const TLoginField& Field : kLoginFields)
+            if (!Field.Flag.Long.empty())
+                List.push_back({.Short = Field.Flag.Short, .Long = Field.Flag.Long, .Value = Field.Flag.Value,
+                                .Help = Field.Flag.Help, .Take = nullptr, .Field = &Field});
+        List.insert(List.end(), std::begin(kOwnOptions), std::end(kOwnOptions));
+        return List;
+    }();
+    return All;
+}
+
+// A login setting's value, read as its field reads it, into the settings.
+bool TakeSetting(const TLoginField& Field, const std::string& Value, TCommandLine& Into, std::string& Why)
+{
+    return std::visit(
+        [&](const auto& Slots) {
+            using T = typename std::remove_reference_t<decltype(*(Into.Settings.*Slots.Client))>;
+            T Taken{};
+            if (Slots.Parse) {
+                if (!Slots.Parse(Value, Taken, Why))
+                    return false;
+            } else if constexpr (std::is_same_v<T, String>) {
+                Taken = Value;
+            }
+            Into.Settings.*Slots.Client = std::move(Taken);
+            return true;
+        },
+        Field.Slots);
+}
 
 const char* const kPasswordRefused =
     "a password is never taken from the command line, which other users can read: type it in the login dialog";
 
+QString Latin1(std::string_view Text)
+{
+    return QString::fromLatin1(Text.data(), qsizetype(Text.size()));
+}
+
 QStringList NamesOf(const TOption& Option)
 {
     QStringList Names;
-    if (*Option.Short)
-        Names << QString::fromLatin1(Option.Short);
-    Names << QString::fromLatin1(Option.Long);
+    if (!Option.Short.empty())
+        Names << Latin1(Option.Short);
+    Names << Latin1(Option.Long);
     return Names;
 }
 
@@ -191,10 +185,15 @@ std::string HelpText()
                        "login dialog at once, filled from them; a database in the address is selected\n"
                        "after the login. A password is never taken from the command line, which\n"
                        "other users can read: -p, --password and USER:PASSWORD@ are refused.\n\nOptions:\n";
-    for (const TOption& Option : kOptions) {
-        std::string Names = *Option.Short ? std::string("  -") + Option.Short + ", " : std::string("      ");
-        Names += std::string("--") + Option.Long + (*Option.Value ? std::string("=") + Option.Value : "");
-        Text += Names + "\n      " + Option.Help + "\n";
+    for (const TOption& Option : Options()) {
+        if (Option.Short.empty())
+            Text.append("      --");
+        else
+            Text.append("  -").append(Option.Short).append(", --");
+        Text.append(Option.Long);
+        if (!Option.Value.empty())
+            Text.append("=").append(Option.Value);
+        Text.append("\n      ").append(Option.Help).append("\n");
     }
     return Text;
 }
@@ -234,16 +233,19 @@ bool NamesPassword(const QStringList& Arguments)
     return false;
 }
 
-// The options given, in the order of kOptions; a repeated option's last
+// The options given, in the order of Options(); a repeated option's last
 // value counts.
 bool TakeOptions(const QCommandLineParser& Parser, TCommandLine& Into, std::string& Why)
 {
-    for (const TOption& Option : kOptions) {
-        const QString Name = QString::fromLatin1(Option.Long);
-        if (!Option.Take || !Parser.isSet(Name))
+    for (const TOption& Option : Options()) {
+        const QString Name = Latin1(Option.Long);
+        if ((!Option.Take && !Option.Field) || !Parser.isSet(Name))
             continue;
-        if (!Option.Take(Bytes(Parser.values(Name).constLast()), Into, Why)) {
-            Why = "--" + std::string(Option.Long) + "=" + Shown(Bytes(Parser.values(Name).constLast())) + ": " + Why;
+        const std::string Value = Bytes(Parser.values(Name).constLast());
+        if (!(Option.Field ? TakeSetting(*Option.Field, Value, Into, Why) : Option.Take(Value, Into, Why))) {
+            std::string Refusal = "--";
+            Refusal.append(Option.Long).append("=").append(Shown(Value)).append(": ").append(Why);
+            Why = std::move(Refusal);
             return false;
         }
         Into.NamesServer = true;
@@ -297,12 +299,27 @@ bool ParseAddress(std::string_view Address, TClientSettings& Settings, String& D
     return true;
 }
 
+bool ParseSshHost(std::string_view Text, String& SshHost, std::string& Why)
+{
+    const bool Blanks = std::any_of(Text.begin(), Text.end(), [](unsigned char C) { return C <= ' ' || C == 0x7f; });
+    if (Text.empty() || Text.front() == '-' || Blanks) {
+        Why = "an SSH host is [USER@]HOST[:PORT], with no blank, and does not begin with -";
+        return false;
+    }
+    const std::size_t At = Text.rfind('@');
+    TClientSettings HostPort;
+    if (!ParseHostPort(Text.substr(At == std::string_view::npos ? 0 : At + 1), HostPort, Why))
+        return false;
+    SshHost = Text;
+    return true;
+}
+
 TCommandLineResult ParseCommandLine(const QStringList& Arguments)
 {
     QCommandLineParser Parser;
     Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    for (const TOption& Option : kOptions)
-        Parser.addOption(QCommandLineOption(NamesOf(Option), QString(), QString::fromLatin1(Option.Value)));
+    for (const TOption& Option : Options())
+        Parser.addOption(QCommandLineOption(NamesOf(Option), QString(), Latin1(Option.Value)));
     Parser.addOption(QCommandLineOption({QStringLiteral("p"), QStringLiteral("password")}, QString(),
                                         QStringLiteral("PASSWORD")));
     const bool Parsed = Parser.parse(Arguments);

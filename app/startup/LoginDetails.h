@@ -18,9 +18,9 @@ struct TLoginDetails {
     TMySQLEncryption Encryption = meOff;
     // Initialised here so that the details can be given by their first
     // fields alone.
-    String CaFile{};                // empty: the system's trusted authorities
-    String CertFile{};
-    String KeyFile{};
+    String SslCA{};                 // empty: the system's trusted authorities
+    String SslCert{};
+    String SslKey{};
     String FailureReason{};         // shown under that line; bytes, any
     // Where the server is reached other than by host and port.
     String Socket{};                // the local socket's file; empty: the library's own

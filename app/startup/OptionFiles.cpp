@@ -1,10 +1,13 @@
 #include "app/startup/OptionFiles.h"
 
+#include "app/startup/LoginFields.h"
 #include "app/startup/RegularFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
+#include <variant>
 #include <utility>
 
 namespace {
@@ -119,7 +122,9 @@ private:
     void Directive(std::string_view Line, const fs::path& Path);
     void Setting(const std::string& Key, const std::optional<std::string>& Value);
     bool Flag(const std::string& Key, const std::optional<std::string>& Value);
-    bool Number(const std::string& Key, const std::optional<std::string>& Value);
+    template <class T>
+    void Take(const TLoginField& Field, const TLoginSlots<T>& Slots, const std::string& Key,
+              const std::optional<std::string>& Value);
     void Note(const std::string& Text) { FInto.Notes.push_back(FWhere + ": " + Text); }
 
     // A file as the system knows it, whatever path names it.
@@ -267,54 +272,38 @@ bool TReader::Flag(const std::string& Key, const std::optional<std::string>& Val
     return true;
 }
 
-// The settings that are numbers or a mode; false for any other key.
-bool TReader::Number(const std::string& Key, const std::optional<std::string>& Value)
+// A login setting's value, read as its field reads it.
+template <class T>
+void TReader::Take(const TLoginField& Field, const TLoginSlots<T>& Slots, const std::string& Key,
+                   const std::optional<std::string>& Value)
 {
-    std::string Why = "it needs a value";
-    bool Taken = false;
-    if (Key == "port") {
-        std::uint32_t Port = 0;
-        if ((Taken = Value && ParsePortNumber(*Value, Port, Why)))
-            FSettings.Port = Port;
-    } else if (Key == "connect-timeout") {
-        std::uint32_t Seconds = 0;
-        if ((Taken = Value && ParseSeconds(*Value, Seconds, Why)))
-            FSettings.ConnectTimeout = Seconds;
-    } else if (Key == "ssl-mode") {
-        TMySQLEncryption Mode = meOff;
-        if ((Taken = Value && ParseSslMode(*Value, Mode, Why)))
-            FSettings.Encryption = Mode;
-    } else {
-        return false;
+    if (!Value) {
+        // A password key alone makes the client ask for it: so does the dialog.
+        if constexpr (std::is_same_v<T, String>) {
+            if (!Field.Secret)
+                Note(Key + " without a value ignored");
+        } else {
+            Note(Key + "= ignored: it needs a value");
+        }
+        return;
     }
-    if (!Taken)
-        Note(Key + "=" + Value.value_or("") + " ignored: " + Why);
-    return true;
+    T Taken{};
+    std::string Why;
+    if (Slots.Parse && !Slots.Parse(*Value, Taken, Why))
+        return Note(Key + "=" + *Value + " ignored: " + Why);
+    if constexpr (std::is_same_v<T, String>)
+        if (!Slots.Parse)
+            Taken = *Value;
+    FSettings.*Slots.Client = std::move(Taken);
 }
 
 void TReader::Setting(const std::string& Key, const std::optional<std::string>& Value)
 {
-    static const struct {
-        std::string_view Key;
-        std::optional<String> TClientSettings::*Text;
-    } Texts[] = {
-        {"host", &TClientSettings::Host},         {"user", &TClientSettings::User},
-        {"password", &TClientSettings::Password}, {"socket", &TClientSettings::Socket},
-        {"ssl-ca", &TClientSettings::SslCa},      {"ssl-cert", &TClientSettings::SslCert},
-        {"ssl-key", &TClientSettings::SslKey},
-    };
-    if (Flag(Key, Value) || Number(Key, Value))
+    if (Flag(Key, Value))
         return;
-    for (const auto& Text : Texts) {
-        if (Key != Text.Key)
-            continue;
-        // A password key alone makes the client ask for it: so does the dialog.
-        if (Value)
-            FSettings.*Text.Text = *Value;
-        else if (Key != "password")
-            Note(Key + " without a value ignored");
-        return;
-    }
+    for (const TLoginField& Field : kLoginFields)
+        if (!Field.OptionKey.empty() && Key == Field.OptionKey)
+            return std::visit([&](const auto& Slots) { Take(Field, Slots, Key, Value); }, Field.Slots);
     // Any other key is one the program has no use for.
 }
 

@@ -49,7 +49,7 @@ TLoginDetails Account(const TestServer& Server, const std::string& User, const s
                       TMySQLEncryption Encryption, const std::string& CaFile = {})
 {
     return {.Host = TestServer::Host(), .Port = Server.Port(), .User = User, .Password = Password,
-            .LastAttemptFailed = false, .Encryption = Encryption, .CaFile = CaFile};
+            .LastAttemptFailed = false, .Encryption = Encryption, .SslCA = CaFile};
 }
 
 // A refusal whose reason starts with Start (in the client library's words:
@@ -117,8 +117,8 @@ TEST(EncryptedLogin, AccountsWithAClientCertificateOrEd25519ListWhatTheServersCl
     ASSERT_EQ(Holders, (Lines{"cert_db", "information_schema"}));
     TLoginDetails Holder = Account(Server, "holder", "h pw", meVerifyServer, Server.CaFile());
     ExpectRefused(LogIn(Holder), "1045: ", "Access denied");
-    Holder.CertFile = Server.ClientCertFile();
-    Holder.KeyFile = Server.ClientKeyFile();
+    Holder.SslCert = Server.ClientCertFile();
+    Holder.SslKey = Server.ClientKeyFile();
     EXPECT_EQ(LogIn(Holder).Listed, Holders);
 
     const Lines Edwins = Server.ClientColumnAs({"--user=edwin", "--password=ed pw", Ca}, "SHOW DATABASES;");

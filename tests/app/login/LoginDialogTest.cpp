@@ -163,8 +163,8 @@ TEST(LoginDialog, ShowsTheModesAndFilesWithTheirButtonsAndGivesThemBack)
     const TCertificateFiles Files;
     TLoginDetails Given = kStored;
     Given.Encryption = meRequired;
-    Given.CaFile = Files.Path("ca.pem");
-    Given.CertFile = Files.Path("client.pem");
+    Given.SslCA = Files.Path("ca.pem");
+    Given.SslCert = Files.Path("client.pem");
     TLoginDialog Dialog(Given, nullptr);
 
     QStringList Modes;
@@ -192,9 +192,9 @@ TEST(LoginDialog, ShowsTheModesAndFilesWithTheirButtonsAndGivesThemBack)
     Dialog.FileEdit(TLoginDialog::fKey)->setText(QString::fromStdString(Files.Path("client-key.pem")));
     Dialog.Store(Out);
     EXPECT_EQ(Out.Encryption, meVerifyServer);
-    EXPECT_EQ(Out.CaFile, Files.Path("ca.pem"));
-    EXPECT_EQ(Out.CertFile, "");
-    EXPECT_EQ(Out.KeyFile, Files.Path("client-key.pem"));
+    EXPECT_EQ(Out.SslCA, Files.Path("ca.pem"));
+    EXPECT_EQ(Out.SslCert, "");
+    EXPECT_EQ(Out.SslKey, Files.Path("client-key.pem"));
 }
 
 // A mode given to the dialog, and the item that shows it.
@@ -267,7 +267,7 @@ TEST(LoginDialog, ANamedFileThatDoesNotExistDisablesOkWithANoteBesideIt)
 TEST(LoginDialog, TheLocalSocketDisablesTheEncryptionFieldsWithANote)
 {
     TLoginDetails Given = kStored;
-    Given.CaFile = "/no/such/ca.pem";
+    Given.SslCA = "/no/such/ca.pem";
     TLoginDialog Dialog(Given, nullptr);
     EXPECT_FALSE(Dialog.OkButton()->isEnabled());
     EXPECT_FALSE(Dialog.SocketNote()->isVisibleTo(&Dialog));

@@ -42,7 +42,7 @@ protected:
         // A file named must exist for OK.
         QFile Ca(Home.path() + QStringLiteral("/ca.pem"));
         ASSERT_TRUE(Ca.open(QIODevice::WriteOnly));
-        kWork.CaFile = Ca.fileName().toStdString();
+        kWork.SslCA = Ca.fileName().toStdString();
         QFile Key(Home.path() + QStringLiteral("/id"));
         ASSERT_TRUE(Key.open(QIODevice::WriteOnly));
         kWork.SshKeyFile = Key.fileName().toStdString();
@@ -67,8 +67,8 @@ protected:
     QString File = Home.path() + QStringLiteral("/servers.ini");
     QWidget Window;
     TLoginDetails kWork{.Host = "db.example", .Port = 3307, .User = "reader", .Password = "",
-                        .LastAttemptFailed = false, .Encryption = meRequired, .CaFile = "", .CertFile = "",
-                        .KeyFile = "", .FailureReason = "", .Socket = "", .SshHost = "me@bastion", .SshKeyFile = "/no/id"};
+                        .LastAttemptFailed = false, .Encryption = meRequired, .SslCA = "", .SslCert = "",
+                        .SslKey = "", .FailureReason = "", .Socket = "", .SshHost = "me@bastion", .SshKeyFile = "/no/id"};
 };
 
 TEST_F(ServerChoice, OpensOnTheServerLastUsedAndChoosingOneFillsEveryField)

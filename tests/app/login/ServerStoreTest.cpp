@@ -31,8 +31,8 @@ namespace {
 
 const TLoginDetails kEvery{.Host = "db.example", .Port = 3307, .User = "reader",
                            .Password = "pw-never-in-a-file", .LastAttemptFailed = true,
-                           .Encryption = meVerifyServer, .CaFile = "/etc/ca.pem", .CertFile = "@cert.pem",
-                           .KeyFile = "key \xff.pem", .FailureReason = "refused",
+                           .Encryption = meVerifyServer, .SslCA = "/etc/ca.pem", .SslCert = "@cert.pem",
+                           .SslKey = "key \xff.pem", .FailureReason = "refused",
                            .Socket = "/run/mysqld/mysqld.sock", .SshHost = "me@bastion:2222",
                            .SshKeyFile = "~/.ssh/id_ed25519"};
 

@@ -12,8 +12,8 @@
 void PrintTo(const TLoginDetails& D, std::ostream* Out)
 {
     *Out << "{Host " << D.Host << ", Port " << D.Port << ", User " << D.User << ", Password " << D.Password
-         << ", Encryption " << int(D.Encryption) << ", CaFile " << D.CaFile << ", CertFile " << D.CertFile
-         << ", KeyFile " << D.KeyFile << ", Socket " << D.Socket << ", SshHost " << D.SshHost << "}";
+         << ", Encryption " << int(D.Encryption) << ", CaFile " << D.SslCA << ", CertFile " << D.SslCert
+         << ", KeyFile " << D.SslKey << ", Socket " << D.Socket << ", SshHost " << D.SshHost << "}";
 }
 
 namespace {
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTaken{"SslModeVerifyIdentity", {"--ssl-mode", "VERIFY_IDENTITY", "--ssl-ca=/ca.pem", "--ssl-cert=/c.pem",
                                          "--ssl-key=/k.pem"},
                With([](auto& D) {
-                   D.Encryption = meVerifyServer, D.CaFile = "/ca.pem", D.CertFile = "/c.pem", D.KeyFile = "/k.pem";
+                   D.Encryption = meVerifyServer, D.SslCA = "/ca.pem", D.SslCert = "/c.pem", D.SslKey = "/k.pem";
                }),
                "", {}},
         TTaken{"ConnectTimeout", {"--connect-timeout=7"}, kBuiltIn, "", 7u},
@@ -241,7 +241,7 @@ TEST_F(FirstLoginSources, RememberedServerThenTheOptions)
 {
     const TLoginDetails Remembered{.Host = "kept.example", .Port = 3400, .User = "kept", .Password = "",
                                    .Encryption = meVerifyServer,
-                                   .CaFile = "/kept-ca.pem"};
+                                   .SslCA = "/kept-ca.pem"};
     TLoginDetails Expected = Remembered;
     Expected.User = "bob";
     EXPECT_EQ(From({"--server", "kept", "-u", "bob", "--defaults-file=" + FFile}, Remembered).Details, Expected);

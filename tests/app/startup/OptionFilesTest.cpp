@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "host=a\\sb\\tc\nsocket=/s\\d\\\\x\nssl-ca = \"/ca.pem'\n"}},
                     {"my.cnf"},
                     {.Host = "a b\tc", .User = "ann smith", .Password = "p#w \"q\" ", .Socket = "/s\\d\\x",
-                     .SslCa = "\"/ca.pem'"},
+                     .SslCA = "\"/ca.pem'"},
                     {}},
         TOptionCase{"Comments",
                     {{"my.cnf", "# a comment\n; another\n[client]\n  # indented\nport=3308 # trailing\n"
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"my.cnf", "[client]\nloose-ssl_ca=/ca.pem\nloose_connect_timeout=7\nssl_mode=required\n"
                                 "loose-no-such-thing=1\ndefault-character-set=utf8mb4\n"}},
                     {"my.cnf"},
-                    {.Encryption = meRequired, .SslCa = "/ca.pem", .ConnectTimeout = 7},
+                    {.Encryption = meRequired, .SslCA = "/ca.pem", .ConnectTimeout = 7},
                     {}},
         TOptionCase{"LaterWins",
                     {{"etc.cnf", "[client]\nhost=etc\nport=3301\nuser=etc\n"},
@@ -270,7 +270,7 @@ TEST(OptionFiles, LoginDetailsOverTheirBase)
     fs::remove(File);
     // A socket named in a file leaves the host as it was.
     EXPECT_EQ(Details, (TLoginDetails{.Host = "127.0.0.1", .Port = 3306, .User = "ann", .Password = "pw",
-                                      .CertFile = "/c.pem", .Socket = "/run/s.sock"}));
+                                      .SslCert = "/c.pem", .Socket = "/run/s.sock"}));
     EXPECT_EQ(Notes.size(), 1u);
 }
 
