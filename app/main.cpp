@@ -31,17 +31,18 @@ std::optional<TLoginDetails> FindRememberedServer(const String& Name)
 // for any other server named there, else the server last used; and the
 // option files' server, which the first dialog opens on when no server was
 // last used. Option files are read only when the dialog opens, with Read.
-void OfferServers(TForm1& Window, const TCommandLine& Options, const TOptionFilesReader& Read)
+void OfferServers(TForm1& Window, const TCommandLine& Options, const TLoginSources& Sources,
+                  const TOptionFilesReader& Read)
 {
     TServers& Servers = Window.Servers();
     if (!Options.ServerName.empty())
         Servers.Choose(Options.ServerName, /*Fill=*/false);
     else if (Options.NamesServer)
         Servers.Choose({});
-    if (Options.NoDefaults || (Options.NamesServer && !Options.DefaultsFile) || !Options.ServerName.empty())
+    if (!Sources.Reads(TLoginSource::OptionFiles))
         return;
     // The same files as the first dialog's fields, so that the two share one reading.
-    const std::vector<std::string> Files = OptionFilesOf(Options, DefaultOptionFiles());
+    const std::vector<std::string> Files = Sources.OptionFiles;
     Servers.AddOffer(
         kFromOptionFiles,
         [Files, &Window, Read]() -> std::optional<TLoginDetails> {
@@ -86,8 +87,9 @@ int main(int argc, char** argv)
         break;
     }
     const TCommandLine& Options = CommandLine.Options;
+    const TLoginSources Sources = LoginSourcesOf(Options, DefaultOptionFiles());
     std::optional<TLoginDetails> Remembered;
-    if (!Options.ServerName.empty()) {
+    if (Sources.Reads(TLoginSource::RememberedServer)) {
         Remembered = FindRememberedServer(Options.ServerName);
         if (!Remembered)
             return Refuse("no remembered server " + Options.ServerName);
@@ -107,7 +109,7 @@ int main(int argc, char** argv)
     // The first dialog's fields and its "From option files" offer read the files once between them.
     const auto Files = std::make_shared<TOptionFilesOnce>();
     const TOptionFilesReader ReadOnce = [Files](const std::vector<std::string>& Names) { return Files->Read(Names); };
-    OfferServers(*Form1, Options, ReadOnce);
+    OfferServers(*Form1, Options, Sources, ReadOnce);
     Form1->StartWith(FirstLoginPrefill(Options, Remembered, DefaultOptionFiles(),
                                        *Form1->MySQLConnection1->ServerOption()->DirectConnection(), ReadOnce),
                      Options.NamesServer, Options.Database);

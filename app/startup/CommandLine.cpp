@@ -357,29 +357,58 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments)
     return Result;
 }
 
-std::vector<std::string> OptionFilesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles)
+bool TLoginSources::Reads(TLoginSource Source) const
 {
-    return Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultFiles;
+    return std::find(Order.begin(), Order.end(), Source) != Order.end();
+}
+
+TLoginSources LoginSourcesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles)
+{
+    TLoginSources Sources;
+    const bool Remembered = !Options.ServerName.empty();
+    Sources.Order.push_back(Remembered ? TLoginSource::RememberedServer : TLoginSource::Window);
+    if (!Remembered && !Options.NoDefaults && (Options.DefaultsFile || !Options.NamesServer)) {
+        Sources.Order.push_back(TLoginSource::OptionFiles);
+        Sources.OptionFiles = Options.DefaultsFile ? std::vector<std::string>{*Options.DefaultsFile} : DefaultFiles;
+    }
+    Sources.Order.push_back(TLoginSource::CommandLine);
+    return Sources;
 }
 
 TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
                        const std::vector<std::string>& DefaultFiles, const TOptionFilesReader& ReadFiles)
 {
-    TFirstLogin First{.Details = Remembered ? *Remembered : std::move(Base), .ConnectTimeout = {}, .Notes = {}};
-    if (!Remembered && !Options.NoDefaults && (Options.DefaultsFile || !Options.NamesServer)) {
-        TOptionFileRead Read = ReadFiles(OptionFilesOf(Options, DefaultFiles));
-        Read.Settings.ApplyTo(First.Details);
-        First.ConnectTimeout = Read.Settings.ConnectTimeout;
-        First.Notes = std::move(Read.Notes);
+    TFirstLogin First;
+    const TLoginSources Sources = LoginSourcesOf(Options, DefaultFiles);
+    for (const TLoginSource Source : Sources.Order) {
+        switch (Source) {
+        case TLoginSource::Window:
+            First.Details = Base;
+            break;
+        case TLoginSource::RememberedServer:
+            // The program ends before the window when no server has the name.
+            First.Details = Remembered ? *Remembered : Base;
+            break;
+        case TLoginSource::OptionFiles: {
+            TOptionFileRead Read = ReadFiles(Sources.OptionFiles);
+            Read.Settings.ApplyTo(First.Details);
+            First.ConnectTimeout = Read.Settings.ConnectTimeout;
+            First.Notes = std::move(Read.Notes);
+            break;
+        }
+        case TLoginSource::CommandLine:
+            Options.Settings.ApplyTo(First.Details);
+            // -S alone asks for the socket, which is used with the host
+            // "localhost". An option file's socket does not: stock files
+            // name the socket's place in [client] for any program, not a
+            // choice of server.
+            if (Options.Settings.Socket && !Options.Settings.Host)
+                First.Details.Host = kLocalSocketHost;
+            if (Options.Settings.ConnectTimeout)
+                First.ConnectTimeout = Options.Settings.ConnectTimeout;
+            break;
+        }
     }
-    Options.Settings.ApplyTo(First.Details);
-    // -S alone asks for the socket, which is used with the host "localhost".
-    // An option file's socket does not: stock files name the socket's place
-    // in [client] for any program, not a choice of server.
-    if (Options.Settings.Socket && !Options.Settings.Host)
-        First.Details.Host = kLocalSocketHost;
-    if (Options.Settings.ConnectTimeout)
-        First.ConnectTimeout = Options.Settings.ConnectTimeout;
     return First;
 }
 

@@ -56,13 +56,32 @@ struct TFirstLogin {
     std::vector<std::string> Notes; // the option files'
 };
 
-// The option files a run reads: --defaults-file's alone, else DefaultFiles.
-std::vector<std::string> OptionFilesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles);
+// Where the first login's settings come from, each laid over the ones
+// before it.
+enum class TLoginSource : std::uint8_t {
+    Window,           // the window's own settings
+    RememberedServer, // the server --server names, in place of the window's
+    OptionFiles,      // the settings of the option files read
+    CommandLine,      // the options and the address
+};
 
-// What the first login dialog of the run shows, over Base (the window's
-// settings): a remembered server's details, or else the option files'
-// (--defaults-file's; the default files only when the command line names
-// no server; none with --no-defaults), and then the command line's.
+struct TLoginSources {
+    std::vector<TLoginSource> Order;
+    std::vector<std::string> OptionFiles; // the files read where Order holds OptionFiles
+
+    bool Reads(TLoginSource Source) const;
+};
+
+// The one rule of what a run reads: --server's remembered server, or else
+// the window's settings; then the option files (--defaults-file's alone,
+// else DefaultFiles), unless --no-defaults is given, a remembered server is,
+// or an option or an address names a server without --defaults-file; the
+// command line last.
+TLoginSources LoginSourcesOf(const TCommandLine& Options, const std::vector<std::string>& DefaultFiles);
+
+// What the first login dialog of the run shows: the sources of
+// LoginSourcesOf laid over each other, Base being the window's settings and
+// Remembered the details of the server that --server names.
 TFirstLogin FirstLogin(TLoginDetails Base, const TCommandLine& Options, const std::optional<TLoginDetails>& Remembered,
                        const std::vector<std::string>& DefaultFiles, const TOptionFilesReader& Read = ReadOptionFiles);
 
