@@ -5,6 +5,7 @@
 #include "app/startup/LoginDetails.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ struct TClientSettings {
 
     friend bool operator==(const TClientSettings&, const TClientSettings&) = default;
 };
+
+// The settings given, by name, as a test's failure shows them; a password
+// only by its length.
+void PrintTo(const TClientSettings& Settings, std::ostream* Out);
 
 // The value parsers. Each returns false with the reason in Why, in words
 // that follow the option's name ("--port=x: ...").

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 
 // What the login dialog shows and gives back.
 struct TLoginDetails {
@@ -29,6 +30,10 @@ struct TLoginDetails {
 
     friend bool operator==(const TLoginDetails&, const TLoginDetails&) = default;
 };
+
+// Every field by name, as a test's failure shows it (GoogleTest finds it
+// beside the type); a password only by its length.
+void PrintTo(const TLoginDetails& Details, std::ostream* Out);
 
 // Returns false on Cancel, leaving Details as they came.
 using TLoginPrompt = std::function<bool(TLoginDetails& Details)>;

@@ -1,5 +1,30 @@
 #include "app/startup/LoginFields.h"
 
+#include <ostream>
+
+namespace {
+
+// A secret shows only whether it is given, and its length.
+void Show(std::ostream& Out, const TLoginField& Field, const String& Value)
+{
+    if (Field.Secret && !Value.empty())
+        Out << "*** (" << Value.size() << " bytes)";
+    else
+        Out << '"' << Value << '"';
+}
+
+void Show(std::ostream& Out, const TLoginField&, std::uint32_t Value)
+{
+    Out << Value;
+}
+
+void Show(std::ostream& Out, const TLoginField&, TMySQLEncryption Mode)
+{
+    Out << EncryptionModeName(Mode);
+}
+
+} // namespace
+
 void DetailsFromDirect(const TMySQLDirectConnect& Direct, TLoginDetails& Details)
 {
     ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
@@ -18,4 +43,32 @@ void DetailsToDirect(const TLoginDetails& Details, TMySQLDirectConnect& Direct)
         if (Slots.Details && Slots.Direct)
             Direct.*Slots.Direct = Details.*Slots.Details;
     });
+}
+
+void PrintTo(const TLoginDetails& Details, std::ostream* Out)
+{
+    *Out << "{";
+    ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
+        if (!Slots.Details)
+            return;
+        *Out << Field.Name << " ";
+        Show(*Out, Field, Details.*Slots.Details);
+        *Out << ", ";
+    });
+    *Out << "LastAttemptFailed " << Details.LastAttemptFailed << ", FailureReason \"" << Details.FailureReason
+         << "\"}";
+}
+
+void PrintTo(const TClientSettings& Settings, std::ostream* Out)
+{
+    *Out << "{";
+    const char* Separator = "";
+    ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
+        if (!Slots.Client || !(Settings.*Slots.Client))
+            return;
+        *Out << Separator << Field.Name << " ";
+        Show(*Out, Field, *(Settings.*Slots.Client));
+        Separator = ", ";
+    });
+    *Out << "}";
 }

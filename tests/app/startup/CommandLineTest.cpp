@@ -8,14 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-// The fields a failure shows, by name.
-void PrintTo(const TLoginDetails& D, std::ostream* Out)
-{
-    *Out << "{Host " << D.Host << ", Port " << D.Port << ", User " << D.User << ", Password " << D.Password
-         << ", Encryption " << int(D.Encryption) << ", CaFile " << D.SslCA << ", CertFile " << D.SslCert
-         << ", KeyFile " << D.SslKey << ", Socket " << D.Socket << ", SshHost " << D.SshHost << "}";
-}
-
 namespace {
 
 namespace fs = std::filesystem;
