@@ -210,6 +210,35 @@ protected:
     std::string FFile;
 };
 
+// The one rule that the first dialog's fields, the option files' offer and
+// the look-up of --server follow.
+TEST_F(FirstLoginSources, AreDecidedByTheCommandLine)
+{
+    using enum TLoginSource;
+    const std::vector<std::string> Defaults = {"/etc/my.cnf", "/home/.my.cnf"};
+    const struct {
+        std::vector<std::string> Args;
+        std::vector<TLoginSource> Order;
+        std::vector<std::string> Files;
+    } Cases[] = {
+        {{}, {Window, OptionFiles, CommandLine}, Defaults},
+        {{"--no-defaults"}, {Window, CommandLine}, {}},
+        {{"-u", "bob"}, {Window, CommandLine}, {}},
+        {{"mysql://db"}, {Window, CommandLine}, {}},
+        {{"-u", "bob", "--defaults-file=" + FFile}, {Window, OptionFiles, CommandLine}, {FFile}},
+        {{"--defaults-file=" + FFile, "--no-defaults"}, {Window, CommandLine}, {}},
+        {{"--server=kept"}, {RememberedServer, CommandLine}, {}},
+        {{"--server=kept", "--defaults-file=" + FFile}, {RememberedServer, CommandLine}, {}},
+    };
+    for (const auto& Case : Cases) {
+        const TCommandLineResult Result = Parse(Case.Args);
+        ASSERT_EQ(Result.Action, TCommandLineAction::Run) << Result.Text;
+        const TLoginSources Sources = LoginSourcesOf(Result.Options, Defaults);
+        EXPECT_EQ(Sources.Order, Case.Order) << testing::PrintToString(Case.Args);
+        EXPECT_EQ(Sources.OptionFiles, Case.Files) << testing::PrintToString(Case.Args);
+    }
+}
+
 TEST_F(FirstLoginSources, DefaultFilesOnlyWhenNoServerIsNamed)
 {
     const TFirstLogin Nothing = From({});
