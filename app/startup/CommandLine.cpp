@@ -146,7 +146,7 @@ bool TakeSetting(const TLoginField& Field, const std::string& Value, TCommandLin
 {
     return std::visit(
         [&](const auto& Slots) {
-            using T = typename std::remove_reference_t<decltype(*(Into.Settings.*Slots.Client))>;
+            using T = typename std::decay_t<decltype(Slots)>::TValue;
             T Taken{};
             if (Slots.Parse) {
                 if (!Slots.Parse(Value, Taken, Why))
@@ -186,6 +186,9 @@ std::string HelpText()
                        "after the login. A password is never taken from the command line, which\n"
                        "other users can read: -p, --password and USER:PASSWORD@ are refused.\n\nOptions:\n";
     for (const TOption& Option : Options()) {
+        // The text above says that a secret's option is refused.
+        if (Option.Field && Option.Field->Secret)
+            continue;
         if (Option.Short.empty())
             Text.append("      --");
         else
@@ -220,17 +223,30 @@ TCommandLineResult Refused(std::string Why)
     return {.Action = TCommandLineAction::Refuse, .Options = {}, .Text = std::move(Why)};
 }
 
-// -p or --password in any form (joined to a value or not), before a --;
-// looked for before parsing, as a missing value would be refused otherwise.
-bool NamesPassword(const QStringList& Arguments)
+// A secret's option (-p, --password) in any form, joined to a value or
+// not, before a --; looked for before parsing, as a missing value would be
+// refused otherwise.
+bool NamesSecret(const QStringList& Arguments)
 {
     for (const QString& Argument : Arguments.mid(1)) {
         if (Argument == QLatin1String("--"))
             return false;
-        if (Argument.startsWith(QLatin1String("--password")) || Argument.startsWith(QLatin1String("-p")))
-            return true;
+        for (const TOption& Option : Options()) {
+            if (!Option.Field || !Option.Field->Secret)
+                continue;
+            if (Argument.startsWith(QLatin1String("--") + Latin1(Option.Long)) ||
+                (!Option.Short.empty() && Argument.startsWith(QLatin1Char('-') + Latin1(Option.Short))))
+                return true;
+        }
     }
     return false;
+}
+
+bool SecretGiven(const QCommandLineParser& Parser)
+{
+    return std::any_of(Options().begin(), Options().end(), [&Parser](const TOption& Option) {
+        return Option.Field && Option.Field->Secret && Parser.isSet(Latin1(Option.Long));
+    });
 }
 
 // The options given, in the order of Options(); a repeated option's last
@@ -320,10 +336,8 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments)
     Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     for (const TOption& Option : Options())
         Parser.addOption(QCommandLineOption(NamesOf(Option), QString(), Latin1(Option.Value)));
-    Parser.addOption(QCommandLineOption({QStringLiteral("p"), QStringLiteral("password")}, QString(),
-                                        QStringLiteral("PASSWORD")));
     const bool Parsed = Parser.parse(Arguments);
-    if (NamesPassword(Arguments) || (Parsed && Parser.isSet(QStringLiteral("password"))))
+    if (NamesSecret(Arguments) || (Parsed && SecretGiven(Parser)))
         return Refused(kPasswordRefused);
     if (!Parsed)
         return Refused(Shown(Bytes(Parser.errorText())) + " (catalogue-browser --help lists the options)");

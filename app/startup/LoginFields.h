@@ -21,6 +21,8 @@ using TParseValue = bool (*)(std::string_view Text, T& Value, std::string& Why);
 // Where a setting of type T is held; null where a shape does not hold it.
 template <class T>
 struct TLoginSlots {
+    using TValue = T;
+
     T TLoginDetails::* Details = nullptr;
     std::optional<T> TClientSettings::* Client = nullptr;
     T TMySQLDirectConnect::* Direct = nullptr;
@@ -49,10 +51,12 @@ struct TLoginField {
     std::string_view ServersKey;  // the servers file's key; empty: not kept there
     std::string_view OptionKey;   // the option files' key; empty: not read from them
     TLoginFlag Flag;
-    // A password: never written to the servers file, never taken from the
-    // command line (which refuses it by its own rule, since other users can
-    // read a process's arguments), never shown back from the component's
-    // settings; a key alone in an option file asks for it, as the dialog does.
+    // A password: never written to the servers file, never shown back from
+    // the component's settings, and never taken from the command line, which
+    // other users can read: its option is known there only to be refused,
+    // in any form and before any other is read, and --help lists it in
+    // words alone. A key alone in an option file asks for it, as the dialog
+    // does.
     bool Secret = false;
 };
 
@@ -73,7 +77,7 @@ inline constexpr TLoginField kLoginFields[] = {
      "User", "user", {"user", "u", "USER", "the account to log in as"}},
     {"password",
      TLoginSlots<String>{&TLoginDetails::Password, &TClientSettings::Password, &TMySQLDirectConnect::UserPassword},
-     "", "password", {}, true},
+     "", "password", {"password", "p", "PASSWORD", ""}, true},
     {"socket", TLoginSlots<String>{&TLoginDetails::Socket, &TClientSettings::Socket, &TMySQLDirectConnect::Socket},
      "Socket", "socket",
      {"socket", "S", "FILE", "the server's local socket file (with no host given, the host is localhost)"}},

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <type_traits>
-#include <variant>
 #include <utility>
+#include <variant>
 
 namespace {
 

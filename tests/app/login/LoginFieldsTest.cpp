@@ -93,6 +93,11 @@ void LoginField::Through(const TLoginField& Field, const TLoginSlots<T>& Slots)
             Forms.push_back({"-" + std::string(Field.Flag.Short), Text});
         for (const auto& Args : Forms) {
             const TCommandLineResult Result = Parse(Args);
+            if (Field.Secret) {
+                EXPECT_EQ(Result.Action, TCommandLineAction::Refuse) << Args[0];
+                EXPECT_EQ(Result.Text.find(Text), std::string::npos) << Result.Text;
+                continue;
+            }
             ASSERT_EQ(Result.Action, TCommandLineAction::Run) << Args[0] << ": " << Result.Text;
             EXPECT_EQ(Result.Options.Settings, Only) << Args[0];
         }
@@ -194,8 +199,6 @@ TEST(LoginFields, EachShapeHoldsWhatThePathsNeed)
         EXPECT_TRUE(Field.ServersKey.empty() || ServersKeys.insert(Field.ServersKey).second);
         EXPECT_TRUE(Field.OptionKey.empty() || OptionKeys.insert(Field.OptionKey).second);
         EXPECT_TRUE(Field.Flag.Long.empty() || Flags.insert(Field.Flag.Long).second);
-        // A secret on the command line would be read by other users.
-        EXPECT_FALSE(Field.Secret && !Field.Flag.Long.empty());
         std::visit(
             [&](const auto& Slots) {
                 // The dialog's fields all reach the component, and are
