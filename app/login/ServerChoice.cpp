@@ -1,5 +1,6 @@
 #include "app/login/ServerChoice.h"
 #include "app/login/LoginDialog.h"
+#include "app/startup/LoginFields.h"
 
 #include "platform/controls/DisplayText.h"
 
@@ -33,8 +34,12 @@ QLabel* NewLine(QWidget* Parent)
 
 bool SameServer(const TLoginDetails& A, const TLoginDetails& B)
 {
-    return A.User == B.User && A.Host == B.Host && A.Port == B.Port && A.Socket == B.Socket &&
-           A.SshHost == B.SshHost;
+    bool Same = true;
+    ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
+        if (Field.NamesServer && Slots.Details)
+            Same = Same && A.*Slots.Details == B.*Slots.Details;
+    });
+    return Same;
 }
 
 TServers::TServers(QString File) : FStore(std::move(File))

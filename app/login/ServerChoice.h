@@ -33,9 +33,9 @@ struct TServerOffer {
     bool Remembered = false;
 };
 
-// Whether A and B reach the same server as the same user: user, host,
-// port, socket and SSH host. A kept password belongs to these, not to the
-// name it is kept under.
+// Whether A and B reach the same server as the same user: alike in each
+// login field that names the server (user, host, port, socket and SSH
+// host). A kept password belongs to these, not to the name it is kept under.
 bool SameServer(const TLoginDetails& A, const TLoginDetails& B);
 
 class TServers {

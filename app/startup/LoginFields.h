@@ -58,6 +58,9 @@ struct TLoginField {
     // words alone. A key alone in an option file asks for it, as the dialog
     // does.
     bool Secret = false;
+    // Which server a login reaches, with the others so marked: a kept
+    // password goes only where each of them is as it was kept.
+    bool NamesServer = false;
 };
 
 // Every setting of a login, in the order --help lists their options. The
@@ -68,19 +71,21 @@ struct TLoginField {
 inline constexpr TLoginField kLoginFields[] = {
     {"host", TLoginSlots<String>{&TLoginDetails::Host, &TClientSettings::Host, &TMySQLDirectConnect::Host},
      "Host", "host",
-     {"host", "h", "HOST", "the server's host name or address; localhost, or an empty HOST, is the local socket"}},
+     {"host", "h", "HOST", "the server's host name or address; localhost, or an empty HOST, is the local socket"},
+     false, true},
     {"port",
      TLoginSlots<std::uint32_t>{&TLoginDetails::Port, &TClientSettings::Port, &TMySQLDirectConnect::Port,
                                 ParsePortNumber, "a number from 1 to 65535"},
-     "Port", "port", {"port", "P", "PORT", "the server's TCP port, 1 to 65535"}},
+     "Port", "port", {"port", "P", "PORT", "the server's TCP port, 1 to 65535"}, false, true},
     {"user", TLoginSlots<String>{&TLoginDetails::User, &TClientSettings::User, &TMySQLDirectConnect::UserName},
-     "User", "user", {"user", "u", "USER", "the account to log in as"}},
+     "User", "user", {"user", "u", "USER", "the account to log in as"}, false, true},
     {"password",
      TLoginSlots<String>{&TLoginDetails::Password, &TClientSettings::Password, &TMySQLDirectConnect::UserPassword},
      "", "password", {"password", "p", "PASSWORD", ""}, true},
     {"socket", TLoginSlots<String>{&TLoginDetails::Socket, &TClientSettings::Socket, &TMySQLDirectConnect::Socket},
      "Socket", "socket",
-     {"socket", "S", "FILE", "the server's local socket file (with no host given, the host is localhost)"}},
+     {"socket", "S", "FILE", "the server's local socket file (with no host given, the host is localhost)"},
+     false, true},
     {"encryption",
      TLoginSlots<TMySQLEncryption>{&TLoginDetails::Encryption, &TClientSettings::Encryption,
                                    &TMySQLDirectConnect::Encryption, ParseSslMode},
@@ -102,7 +107,8 @@ inline constexpr TLoginField kLoginFields[] = {
     {"ssh",
      TLoginSlots<String>{&TLoginDetails::SshHost, &TClientSettings::SshHost, &TMySQLDirectConnect::SshHost,
                          ParseSshHost},
-     "SshHost", "", {"ssh", "", "[USER@]HOST[:PORT]", "reach the server through this SSH host, or a Host of ~/.ssh/config"}},
+     "SshHost", "", {"ssh", "", "[USER@]HOST[:PORT]", "reach the server through this SSH host, or a Host of ~/.ssh/config"},
+     false, true},
     {"ssh-key", TLoginSlots<String>{&TLoginDetails::SshKeyFile, nullptr, &TMySQLDirectConnect::SshKeyFile},
      "SshKeyFile", "", {}},
 };

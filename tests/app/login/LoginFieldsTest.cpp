@@ -1,8 +1,10 @@
 // Each field of kLoginFields through every path that its entry names: the
 // command line and the option files into the client settings, merged, put
 // into the dialog's details, remembered in the servers file and read back,
-// and copied to the connection component's settings and back. Each path
+// told apart as another server or not, and copied to the connection
+// component's settings and back. Each path
 // must carry the field, and that field alone.
+#include "app/login/ServerChoice.h"
 #include "app/login/ServerStore.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/LoginFields.h"
@@ -127,6 +129,10 @@ void LoginField::Through(const TLoginField& Field, const TLoginSlots<T>& Slots)
         Only.ApplyTo(Applied);
         EXPECT_EQ(Applied, Given) << "applied";
     }
+
+    // A kept password goes only where every field that names the server is
+    // as it was kept.
+    EXPECT_EQ(SameServer(Given, kBase), !Field.NamesServer) << "the same server";
 
     // A secret is never kept: the server comes back without it.
     TLoginDetails Kept = Field.Secret ? kBase : Given;
