@@ -269,7 +269,7 @@ void TServerChoice::OfferKeptPassword()
         Password.clear();
         FFilled = false;
     }
-    Update();
+    Update(Fits);
 }
 
 void TServerChoice::RememberToggled()
@@ -282,12 +282,19 @@ void TServerChoice::RememberToggled()
 
 void TServerChoice::Update()
 {
+    Update(KeptPasswordFits());
+}
+
+// Fits: KeptPasswordFits(), which reads every field of the dialog, as the
+// caller has it already.
+void TServerChoice::Update(bool Fits)
+{
     const TServerOffer* Offer = Offered();
     const bool Remembered = Offer && Offer->Remembered;
     FForget->setEnabled(Remembered);
     // A password is kept only for the server the fields name: the one
     // chosen while they are still its, or the one about to be remembered.
-    const bool Elsewhere = FKept.has_value() && Remembered && !KeptPasswordFits();
+    const bool Elsewhere = FKept.has_value() && Remembered && !Fits;
     FKeep->setEnabled(FKeyringKnown && FKeyringUsable &&
                       ((Remembered && !Elsewhere) || FRemember->isChecked()));
     const QString Note =

@@ -130,6 +130,7 @@ private:
     void KeepPassword(const String& Server, const String& Password, bool Replaced);
     void RememberToggled();
     void Update();
+    void Update(bool Fits);
     void SuggestName();
     void ShowProblem(const QString& Problem);
 
