@@ -36,7 +36,7 @@ bool SameServer(const TLoginDetails& A, const TLoginDetails& B)
 {
     bool Same = true;
     ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
-        if (Field.NamesServer && Slots.Details)
+        if (Field.NamesServer() && Slots.Details)
             Same = Same && A.*Slots.Details == B.*Slots.Details;
     });
     return Same;

@@ -94,7 +94,7 @@ void WriteServer(QSettings& File, const TRememberedServer& Server)
 {
     File.setValue(QStringLiteral("Name"), Stored(Server.Name));
     ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
-        if (!Field.ServersKey.empty() && Slots.Details && !Field.Secret)
+        if (!Field.ServersKey.empty() && Slots.Details && !Field.Secret())
             File.setValue(Text(Field.ServersKey), Stored(Slots, Server.Details.*Slots.Details));
     });
 }
@@ -107,7 +107,7 @@ QString ReadServer(QSettings& File, TRememberedServer& Server)
         return QStringLiteral("it has no name");
     QString Wrong;
     ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
-        if (Wrong.isEmpty() && !Field.ServersKey.empty() && Slots.Details && !Field.Secret)
+        if (Wrong.isEmpty() && !Field.ServersKey.empty() && Slots.Details && !Field.Secret())
             Wrong = Read(Field, Slots, File.value(Text(Field.ServersKey)), Server.Details.*Slots.Details);
     });
     return Wrong;

@@ -187,7 +187,7 @@ std::string HelpText()
                        "other users can read: -p, --password and USER:PASSWORD@ are refused.\n\nOptions:\n";
     for (const TOption& Option : Options()) {
         // The text above says that a secret's option is refused.
-        if (Option.Field && Option.Field->Secret)
+        if (Option.Field && Option.Field->Secret())
             continue;
         if (Option.Short.empty())
             Text.append("      --");
@@ -232,7 +232,7 @@ bool NamesSecret(const QStringList& Arguments)
         if (Argument == QLatin1String("--"))
             return false;
         for (const TOption& Option : Options()) {
-            if (!Option.Field || !Option.Field->Secret)
+            if (!Option.Field || !Option.Field->Secret())
                 continue;
             if (Argument.startsWith(QLatin1String("--") + Latin1(Option.Long)) ||
                 (!Option.Short.empty() && Argument.startsWith(QLatin1Char('-') + Latin1(Option.Short))))
@@ -245,7 +245,7 @@ bool NamesSecret(const QStringList& Arguments)
 bool SecretGiven(const QCommandLineParser& Parser)
 {
     return std::any_of(Options().begin(), Options().end(), [&Parser](const TOption& Option) {
-        return Option.Field && Option.Field->Secret && Parser.isSet(Latin1(Option.Long));
+        return Option.Field && Option.Field->Secret() && Parser.isSet(Latin1(Option.Long));
     });
 }
 

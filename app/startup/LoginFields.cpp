@@ -7,7 +7,7 @@ namespace {
 // A secret shows only whether it is given, and its length.
 void Show(std::ostream& Out, const TLoginField& Field, const String& Value)
 {
-    if (Field.Secret && !Value.empty())
+    if (Field.Secret() && !Value.empty())
         Out << "*** (" << Value.size() << " bytes)";
     else
         Out << '"' << Value << '"';
@@ -30,7 +30,7 @@ void DetailsFromDirect(const TMySQLDirectConnect& Direct, TLoginDetails& Details
     ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
         if (!Slots.Details || !Slots.Direct)
             return;
-        if (Field.Secret)
+        if (Field.Secret())
             Details.*Slots.Details = {};
         else
             Details.*Slots.Details = Direct.*Slots.Direct;

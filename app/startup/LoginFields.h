@@ -23,9 +23,9 @@ template <class T>
 struct TLoginSlots {
     using TValue = T;
 
-    T TLoginDetails::* Details = nullptr;
-    std::optional<T> TClientSettings::* Client = nullptr;
-    T TMySQLDirectConnect::* Direct = nullptr;
+    T TLoginDetails::* Details = nullptr;        // the login dialog's field
+    std::optional<T> TClientSettings::* Client = nullptr; // the command line's and option files'
+    T TMySQLDirectConnect::* Direct = nullptr;   // the connection component's
     // How the option files and the command line read it; null: as given.
     TParseValue<T> Parse = nullptr;
     // What the servers file must hold, in words after "is not"; empty for
@@ -45,22 +45,31 @@ struct TLoginFlag {
     std::string_view Help = {};
 };
 
+// What a setting is beyond where it is held and how it is named.
+enum class TLoginRole : std::uint8_t {
+    Plain,
+    // A password: never written to the servers file, never shown back from
+    // the component's settings, and never taken from the command line,
+    // which other users can read: its option is known there only to be
+    // refused, in any form and before any other is read, and --help names
+    // it in words alone. A key alone in an option file asks for it, as the
+    // dialog does.
+    Secret,
+    // One of the settings that say which server a login reaches: a kept
+    // password goes only where each of them is as it was kept.
+    NamesServer,
+};
+
 struct TLoginField {
     std::string_view Name;        // as notes and test failures name it
     TLoginValueSlots Slots;
     std::string_view ServersKey;  // the servers file's key; empty: not kept there
     std::string_view OptionKey;   // the option files' key; empty: not read from them
     TLoginFlag Flag;
-    // A password: never written to the servers file, never shown back from
-    // the component's settings, and never taken from the command line, which
-    // other users can read: its option is known there only to be refused,
-    // in any form and before any other is read, and --help lists it in
-    // words alone. A key alone in an option file asks for it, as the dialog
-    // does.
-    bool Secret = false;
-    // Which server a login reaches, with the others so marked: a kept
-    // password goes only where each of them is as it was kept.
-    bool NamesServer = false;
+    TLoginRole Role = TLoginRole::Plain;
+
+    constexpr bool Secret() const { return Role == TLoginRole::Secret; }
+    constexpr bool NamesServer() const { return Role == TLoginRole::NamesServer; }
 };
 
 // Every setting of a login, in the order --help lists their options. The
@@ -72,20 +81,20 @@ inline constexpr TLoginField kLoginFields[] = {
     {"host", TLoginSlots<String>{&TLoginDetails::Host, &TClientSettings::Host, &TMySQLDirectConnect::Host},
      "Host", "host",
      {"host", "h", "HOST", "the server's host name or address; localhost, or an empty HOST, is the local socket"},
-     false, true},
+     TLoginRole::NamesServer},
     {"port",
      TLoginSlots<std::uint32_t>{&TLoginDetails::Port, &TClientSettings::Port, &TMySQLDirectConnect::Port,
                                 ParsePortNumber, "a number from 1 to 65535"},
-     "Port", "port", {"port", "P", "PORT", "the server's TCP port, 1 to 65535"}, false, true},
+     "Port", "port", {"port", "P", "PORT", "the server's TCP port, 1 to 65535"}, TLoginRole::NamesServer},
     {"user", TLoginSlots<String>{&TLoginDetails::User, &TClientSettings::User, &TMySQLDirectConnect::UserName},
-     "User", "user", {"user", "u", "USER", "the account to log in as"}, false, true},
+     "User", "user", {"user", "u", "USER", "the account to log in as"}, TLoginRole::NamesServer},
     {"password",
      TLoginSlots<String>{&TLoginDetails::Password, &TClientSettings::Password, &TMySQLDirectConnect::UserPassword},
-     "", "password", {"password", "p", "PASSWORD", ""}, true},
+     "", "password", {"password", "p", "PASSWORD", ""}, TLoginRole::Secret},
     {"socket", TLoginSlots<String>{&TLoginDetails::Socket, &TClientSettings::Socket, &TMySQLDirectConnect::Socket},
      "Socket", "socket",
      {"socket", "S", "FILE", "the server's local socket file (with no host given, the host is localhost)"},
-     false, true},
+     TLoginRole::NamesServer},
     {"encryption",
      TLoginSlots<TMySQLEncryption>{&TLoginDetails::Encryption, &TClientSettings::Encryption,
                                    &TMySQLDirectConnect::Encryption, ParseSslMode},
@@ -108,7 +117,7 @@ inline constexpr TLoginField kLoginFields[] = {
      TLoginSlots<String>{&TLoginDetails::SshHost, &TClientSettings::SshHost, &TMySQLDirectConnect::SshHost,
                          ParseSshHost},
      "SshHost", "", {"ssh", "", "[USER@]HOST[:PORT]", "reach the server through this SSH host, or a Host of ~/.ssh/config"},
-     false, true},
+     TLoginRole::NamesServer},
     {"ssh-key", TLoginSlots<String>{&TLoginDetails::SshKeyFile, nullptr, &TMySQLDirectConnect::SshKeyFile},
      "SshKeyFile", "", {}},
 };

@@ -280,7 +280,7 @@ void TReader::Take(const TLoginField& Field, const TLoginSlots<T>& Slots, const 
     if (!Value) {
         // A password key alone makes the client ask for it: so does the dialog.
         if constexpr (std::is_same_v<T, String>) {
-            if (!Field.Secret)
+            if (!Field.Secret())
                 Note(Key + " without a value ignored");
         } else {
             Note(Key + "= ignored: it needs a value");

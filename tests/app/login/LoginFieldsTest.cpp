@@ -95,7 +95,7 @@ void LoginField::Through(const TLoginField& Field, const TLoginSlots<T>& Slots)
             Forms.push_back({"-" + std::string(Field.Flag.Short), Text});
         for (const auto& Args : Forms) {
             const TCommandLineResult Result = Parse(Args);
-            if (Field.Secret) {
+            if (Field.Secret()) {
                 EXPECT_EQ(Result.Action, TCommandLineAction::Refuse) << Args[0];
                 EXPECT_EQ(Result.Text.find(Text), std::string::npos) << Result.Text;
                 continue;
@@ -132,10 +132,10 @@ void LoginField::Through(const TLoginField& Field, const TLoginSlots<T>& Slots)
 
     // A kept password goes only where every field that names the server is
     // as it was kept.
-    EXPECT_EQ(SameServer(Given, kBase), !Field.NamesServer) << "the same server";
+    EXPECT_EQ(SameServer(Given, kBase), !Field.NamesServer()) << "the same server";
 
     // A secret is never kept: the server comes back without it.
-    TLoginDetails Kept = Field.Secret ? kBase : Given;
+    TLoginDetails Kept = Field.Secret() ? kBase : Given;
     const QString ServersFile = Folder.filePath(QStringLiteral("servers.ini"));
     TServerStore Store(ServersFile);
     Store.Load();
@@ -148,7 +148,7 @@ void LoginField::Through(const TLoginField& Field, const TLoginSlots<T>& Slots)
     QFile Written(ServersFile);
     ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
     const QByteArray Bytes = Written.readAll();
-    if (Field.Secret) {
+    if (Field.Secret()) {
         EXPECT_FALSE(Bytes.contains(QByteArray::fromStdString(Text))) << Bytes.toStdString();
     } else {
         QSettings Settings(ServersFile, QSettings::IniFormat);
@@ -167,7 +167,7 @@ void LoginField::Through(const TLoginField& Field, const TLoginSlots<T>& Slots)
     DetailsFromDirect(Assigned, Back);
     // Given names every field of the dialog: all come back but a secret.
     TLoginDetails Expected = Given;
-    if (Field.Secret)
+    if (Field.Secret())
         Expected.*Slots.Details = T{};
     EXPECT_EQ(Back, Expected) << "from the component";
 }
@@ -210,7 +210,7 @@ TEST(LoginFields, EachShapeHoldsWhatThePathsNeed)
                 // The dialog's fields all reach the component, and are
                 // remembered but for a secret.
                 EXPECT_TRUE(!Slots.Details || Slots.Direct);
-                EXPECT_TRUE(!Slots.Details || Field.ServersKey.empty() == Field.Secret);
+                EXPECT_TRUE(!Slots.Details || Field.ServersKey.empty() == Field.Secret());
                 // A client setting is read from somewhere.
                 EXPECT_TRUE(!Slots.Client || !Field.Flag.Long.empty() || !Field.OptionKey.empty());
             },
