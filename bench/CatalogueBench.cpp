@@ -6,6 +6,7 @@
 //   catalogue_bench [--smoke|--large] [--first-runs=N] [--startup-runs=N] [benchmark flags]
 //   catalogue_bench --drawing [--first-runs=N]
 //   catalogue_bench --filtering [--first-runs=N]
+//   catalogue_bench --start [--startup-runs=N]
 //   catalogue_bench [--smoke|--large] --find
 //   catalogue_bench [--smoke] --details [--first-runs=N] [benchmark flags]
 //
@@ -13,7 +14,8 @@
 // 4 MB and a list of a million names, and how the definition window shows a
 // definition of 1 MB, in N fresh windows. --filtering needs
 // none either: it times type-to-filter in a list of a million names and the
-// tree, in N fresh windows.
+// tree, in N fresh windows. --start needs none: it times only the cold start
+// to the first paint, in N starts of the window and of a bare Qt window.
 // --find times only "Find in the catalogue" (with --large, its cost to the
 // server at a million tables too).
 // --details times only the "Table details" cases, on catalogue_details, and
@@ -47,6 +49,7 @@ struct TOptions {
     bool FilteringOnly = false;
     bool FindOnly = false;
     bool DetailsOnly = false;
+    bool StartOnly = false;
     std::string FirstCase; // set in a child that times one first listing
     unsigned Port = 0;
     std::string CaFile; // the catalogue server's authority
@@ -539,12 +542,18 @@ void ReportFind(unsigned Port, bool HasMillion, TGoalCount& Goals)
     Table.Print();
 }
 
-void ReportStartAndMemory(unsigned Port, int Runs, bool HasMillion, TGoalCount& Goals)
+// The cold start to the first paint, of the window and of a bare Qt window
+// taken turn about, and the memory of each then. Needs no server.
+void AddStartRows(TFiguresTable& Table, int Runs, TGoalCount& Goals)
 {
-    std::vector<double> Window, Bare;
+    std::vector<double> Window, Bare, WindowExit, BareExit;
     for (int I = 0; I < Runs; ++I) {
-        Bare.push_back(TimeCommand({BENCH_BARE_WINDOW}));
-        Window.push_back(TimeCommand({BENCH_WINDOW_PROBE}));
+        const TTimedRun BareRun = TimeToLine({BENCH_BARE_WINDOW}, "first_paint 1");
+        const TTimedRun WindowRun = TimeToLine({BENCH_WINDOW_PROBE}, "first_paint 1");
+        Bare.push_back(BareRun.LineMs);
+        BareExit.push_back(BareRun.ExitMs);
+        Window.push_back(WindowRun.LineMs);
+        WindowExit.push_back(WindowRun.ExitMs);
     }
     auto Idle = KeyValues(RunCommand({BENCH_WINDOW_PROBE}));
     auto BareIdle = KeyValues(RunCommand({BENCH_BARE_WINDOW}));
@@ -552,15 +561,33 @@ void ReportStartAndMemory(unsigned Port, int Runs, bool HasMillion, TGoalCount& 
     const double IdleMB = static_cast<double>(Idle["peak_rss_kb"]) / 1024;
     const double BareMB = static_cast<double>(BareIdle["peak_rss_kb"]) / 1024;
 
-    std::printf("\nStart and memory (medians of %d starts)\n\n", Runs);
-    TFiguresTable Table({"figure", "value", "goal", "result"});
     Table.Add({"cold start to first paint", Fixed(Start, 1) + " ms (" + Fixed(Start / BareStart, 2) +
                                                 "x a bare Qt window of the same widgets: " + Fixed(BareStart, 1) +
                                                 " ms)",
                "<= 1.1x", Goals.Check(Start <= 1.1 * BareStart)});
+    // What each does after its first paint (the work left until then, and
+    // its exit) is no part of its start; shown for comparison only.
+    Table.Add({"cold start to the probe's exit", Fixed(Median(WindowExit), 1) + " ms (bare Qt window: " +
+                                                     Fixed(Median(BareExit), 1) + " ms)",
+               "", "figure"});
     Table.Add({"idle memory after first paint (peak RSS)",
                Fixed(IdleMB, 1) + " MB (bare Qt window: " + Fixed(BareMB, 1) + " MB)", "<= 35 MB",
                Goals.Check(IdleMB <= 35)});
+}
+
+void ReportStart(int Runs, TGoalCount& Goals)
+{
+    std::printf("\nStart and memory (medians of %d starts)\n\n", Runs);
+    TFiguresTable Table({"figure", "value", "goal", "result"});
+    AddStartRows(Table, Runs, Goals);
+    Table.Print();
+}
+
+void ReportStartAndMemory(unsigned Port, int Runs, bool HasMillion, TGoalCount& Goals)
+{
+    std::printf("\nStart and memory (medians of %d starts)\n\n", Runs);
+    TFiguresTable Table({"figure", "value", "goal", "result"});
+    AddStartRows(Table, Runs, Goals);
     auto Held = HeldMemory(Port, "catalogue_tables");
     AddMemoryRows(Table, Held, Goals);
     if (HasMillion) {
@@ -589,6 +616,8 @@ TOptions ParseOptions(int& argc, char** argv)
             Options.FindOnly = true;
         else if (Arg == "--details")
             Options.DetailsOnly = true;
+        else if (Arg == "--start")
+            Options.StartOnly = true;
         else if (Arg.starts_with("--first="))
             Options.FirstCase = Arg.substr(8);
         else if (Arg.starts_with("--port="))
@@ -652,6 +681,12 @@ int main(int argc, char** argv)
     try {
         if (!Options.FirstCase.empty())
             return TimeFirstListing(Options);
+        if (Options.StartOnly) {
+            TGoalCount Goals;
+            ReportStart(Options.StartupRuns, Goals);
+            std::printf("goals: %d met, %d not met\n", Goals.Met, Goals.Missed);
+            return 0;
+        }
         if (Options.DrawingOnly || Options.FilteringOnly) {
             TGoalCount Goals;
             if (Options.DrawingOnly)

@@ -84,12 +84,47 @@ std::string RunCommand(const std::vector<std::string>& Args)
     return Output;
 }
 
-double TimeCommand(const std::vector<std::string>& Args)
+TTimedRun TimeToLine(const std::vector<std::string>& Args, const std::string& Line)
 {
-    const int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int Pipe[2];
+    if (pipe2(Pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe");
     const auto Begin = std::chrono::steady_clock::now();
-    const pid_t Pid = Start(Args, Null);
-    close(Null);
+    const auto MsSinceBegin = [Begin] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
+    };
+    pid_t Pid = 0;
+    try {
+        Pid = Start(Args, Pipe[1]);
+    } catch (...) {
+        close(Pipe[0]);
+        close(Pipe[1]);
+        throw;
+    }
+    close(Pipe[1]);
+    TTimedRun Run;
+    bool Seen = false;
+    const std::string Wanted = std::string(Line).append("\n");
+    const std::string WantedAfterLine = std::string("\n").append(Wanted);
+    char Buffer[4096];
+    ssize_t Got = 0;
+    while ((Got = read(Pipe[0], Buffer, sizeof Buffer)) != 0) {
+        if (Got < 0) {
+            if (errno != EINTR)
+                break;
+            continue;
+        }
+        Run.Output.append(Buffer, static_cast<size_t>(Got));
+        // The line counts whole, at the start of a line.
+        if (!Seen && (Run.Output.starts_with(Wanted) || Run.Output.find(WantedAfterLine) != std::string::npos)) {
+            Seen = true;
+            Run.LineMs = MsSinceBegin();
+        }
+    }
+    close(Pipe[0]);
     Await(Pid, Args);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
+    Run.ExitMs = MsSinceBegin();
+    if (!Seen)
+        throw std::runtime_error(std::string("no \"").append(Line).append("\" from: ").append(Joined(Args)));
+    return Run;
 }

@@ -10,6 +10,12 @@
 // with a status other than 0.
 std::string RunCommand(const std::vector<std::string>& Args);
 
-// Runs Args with its output thrown away and returns the wall time from the
-// start to its exit, in milliseconds. Throws like RunCommand.
-double TimeCommand(const std::vector<std::string>& Args);
+// The wall times from Args' start to the line Line in its standard output
+// and to its exit, in milliseconds, and what it wrote. Throws like
+// RunCommand, and when Line never came.
+struct TTimedRun {
+    double LineMs = 0;
+    double ExitMs = 0;
+    std::string Output;
+};
+TTimedRun TimeToLine(const std::vector<std::string>& Args, const std::string& Line);

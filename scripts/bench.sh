@@ -22,6 +22,8 @@
 #   bench.sh --filtering no server: type-to-filter in a list of a million names and in the tree,
 #                      each keystroke until painted, beside a QSortFilterProxyModel, in 5 fresh
 #                      windows (the other runs end with the same tables)
+#   bench.sh --start   no server: the cold start to the first paint against a bare Qt window's,
+#                      in 10 starts of each (--startup-runs=N for more; the full runs include it)
 #
 # Other arguments go to the benchmark program (e.g. --first-runs=N, --benchmark_filter=REGEX).
 set -euo pipefail
@@ -31,8 +33,10 @@ readonly BUILD="$SOURCE/build-bench"
 
 args=(--benchmark_color=false)
 smoke=false
+start_only=false
 for arg in "$@"; do
     if [[ $arg == --smoke ]]; then smoke=true; fi
+    if [[ $arg == --start ]]; then start_only=true; fi
     args+=("$arg")
 done
 # Full runs repeat each listing for at least 2 s: a few runs of a 100 ms listing are too few
@@ -45,7 +49,7 @@ fi
 
 bash "$SOURCE/scripts/install-deps.sh"
 # Seeding the full catalogue creates 300,000 tables; without syncs it takes minutes, not hours.
-if ! $smoke && ! command -v eatmydata >/dev/null && [[ $EUID -eq 0 ]]; then
+if ! $smoke && ! $start_only && ! command -v eatmydata >/dev/null && [[ $EUID -eq 0 ]]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends eatmydata
 fi
 
