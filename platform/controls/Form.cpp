@@ -104,6 +104,8 @@ int TForm::ClientHeight() const { return FWidget->height(); }
 
 void TForm::SetColor(TColor Value)
 {
+    if (Value == FColor)
+        return;
     FColor = Value;
     ApplyLook();
 }

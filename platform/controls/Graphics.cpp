@@ -27,20 +27,29 @@ TPropTable TFont::Published() const
     return Table;
 }
 
+// A setting that changes nothing announces nothing: a form's description
+// repeats the default font, and each announcement sets the window's font
+// and palette again.
 void TFont::SetName(String Value)
 {
+    if (Value == FName)
+        return;
     FName = std::move(Value);
     Changed();
 }
 
 void TFont::SetHeight(int Value)
 {
+    if (Value == FHeight)
+        return;
     FHeight = Value;
     Changed();
 }
 
 void TFont::SetColor(TColor Value)
 {
+    if (Value == FColor)
+        return;
     FColor = Value;
     Changed();
 }

@@ -61,6 +61,29 @@ TEST_F(FormTest, DrawsInTheStoredFontOnTheButtonFaceColour)
     EXPECT_EQ(Form.Widget()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
 }
 
+// Settings that repeat the defaults change nothing; the others reach the
+// window and its controls, each setting in turn.
+TEST(FormLook, AStoredFontAndColoursOtherThanTheDefaultsReachTheControls)
+{
+    TOneButtonForm Form("object Form1: TOneButtonForm\n"
+                        "  Color = clBtnFace\n"
+                        "  Font.Height = -11\n"
+                        "  Font.Height = -17\n"
+                        "  Color = clWindow\n"
+                        "  Font.Color = clWindowText\n"
+                        "  Font.Color = clBtnFace\n"
+                        "  object Button1: TButton\n"
+                        "  end\n"
+                        "end\n");
+    const QPalette& Base = QApplication::palette();
+    const QWidget& Button = *Form.Button1->Widget();
+    EXPECT_EQ(QFontInfo(Button.font()).pixelSize(), 17);
+    EXPECT_EQ(Form.Widget()->palette().color(QPalette::Window), Base.color(QPalette::Base));
+    EXPECT_EQ(Button.palette().color(QPalette::ButtonText), Base.color(QPalette::Button));
+    EXPECT_EQ(Form.Font().Height(), -17);
+    EXPECT_EQ(Form.Font().Color(), clBtnFace);
+}
+
 TEST_F(FormTest, TabMovesThroughTheControlsInTabOrder)
 {
     Form.Show();
