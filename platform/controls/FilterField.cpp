@@ -57,9 +57,30 @@ void SelectAMatch(QAbstractItemView& View, bool Filtered, const std::function<QM
 // The field goes beside the view, in its parent; a view without one gets
 // the field over its own bottom edge instead.
 TFilterField::TFilterField(QAbstractItemView& View)
-    : QWidget(View.parentWidget() ? View.parentWidget() : &View), FView(&View), FEdit(new QLineEdit(this)),
-      FSummary(new QLabel(this))
+    : QWidget(View.parentWidget() ? View.parentWidget() : &View), FView(&View)
 {
+    View.installEventFilter(this);
+    // Whatever changes the rows may change what the line under the field says.
+    if (QAbstractItemModel* Model = View.model()) {
+        QObject::connect(Model, &QAbstractItemModel::rowsInserted, this, [this] { Refresh(); });
+        QObject::connect(Model, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
+        QObject::connect(Model, &QAbstractItemModel::layoutChanged, this, [this] { Refresh(); });
+    }
+    hide();
+}
+
+// The field's own widgets. A window's first paint would wait a millisecond
+// or so for them, most of it the clear button's icon (the first one starts
+// Qt's icon theme and its image readers), and the field is hidden until it
+// opens: they are made on the event loop's turn after the view's first
+// paint, so that they are there, memory and all, before any filter opens;
+// or at once when the field is wanted sooner.
+void TFilterField::Build()
+{
+    if (FEdit)
+        return;
+    FEdit = new QLineEdit(this);
+    FSummary = new QLabel(this);
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
@@ -69,18 +90,22 @@ TFilterField::TFilterField(QAbstractItemView& View)
     FEdit->setClearButtonEnabled(true);
     FEdit->setMaxLength(MaxLength);
     FEdit->installEventFilter(this);
-    View.installEventFilter(this);
     QObject::connect(FEdit, &QLineEdit::textChanged, this, [this](const QString& Text) {
         if (TextChanged)
             TextChanged(Text);
     });
-    // Whatever changes the rows may change what the line under the field says.
-    if (QAbstractItemModel* Model = View.model()) {
-        QObject::connect(Model, &QAbstractItemModel::rowsInserted, this, [this] { Refresh(); });
-        QObject::connect(Model, &QAbstractItemModel::modelReset, this, [this] { Refresh(); });
-        QObject::connect(Model, &QAbstractItemModel::layoutChanged, this, [this] { Refresh(); });
-    }
-    hide();
+}
+
+QLineEdit& TFilterField::Edit()
+{
+    Build();
+    return *FEdit;
+}
+
+QLabel& TFilterField::Summary()
+{
+    Build();
+    return *FSummary;
 }
 
 TFilterField::~TFilterField()
@@ -91,11 +116,12 @@ TFilterField::~TFilterField()
 
 QString TFilterField::Text() const
 {
-    return FEdit->text();
+    return FEdit ? FEdit->text() : QString();
 }
 
 void TFilterField::Open(const QString& Typed)
 {
+    Build();
     if (!FOpen && FView) {
         FOpen = true;
         FViewDescription = FView->accessibleDescription();
@@ -165,6 +191,11 @@ void TFilterField::Place()
 bool TFilterField::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type Type = Event->type();
+    if (Type == QEvent::Paint && Watched == FView.data() && !FBuildAsked) {
+        FBuildAsked = true;
+        QMetaObject::invokeMethod(this, &TFilterField::Build, Qt::QueuedConnection);
+        return false;
+    }
     if (Type == QEvent::InputMethod && Watched == FView.data()) {
         // What an input method composed, as typing does.
         const QString Committed = static_cast<QInputMethodEvent*>(Event)->commitString();

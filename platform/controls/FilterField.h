@@ -32,8 +32,9 @@ public:
 
     bool IsOpen() const { return FOpen; }
     QString Text() const;
-    QLineEdit& Edit() const { return *FEdit; }
-    QLabel& Summary() const { return *FSummary; }
+    // The field's widgets, made now if they are not yet.
+    QLineEdit& Edit();
+    QLabel& Summary();
 
     // Opens the field, focused, with Typed added at the end of its text.
     void Open(const QString& Typed = {});
@@ -59,15 +60,17 @@ private:
     bool ViewKey(QKeyEvent& Key);
     bool FieldKey(QKeyEvent& Key);
     bool FieldTakesShortcut(const QKeyEvent& Key) const;
+    void Build();
     void Place();
     void CopyAsTheViewDoes();
 
     QPointer<QAbstractItemView> FView;
-    QLineEdit* FEdit;
-    QLabel* FSummary;
+    QLineEdit* FEdit = nullptr; // made with FSummary by Build
+    QLabel* FSummary = nullptr;
     QRect FViewGeometry; // the view's own, while the field takes part of it
     QString FViewDescription;
     bool FOpen = false;
+    bool FBuildAsked = false; // on the view's first paint
 };
 
 // "1,234 of 1,000,000", or that nothing of Total matches.

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QShortcut>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,6 +265,75 @@ TEST_F(FilterTest, RowsAgreeWithAFreshMatchAfterEveryChange)
     EXPECT_EQ(Shown(), (Names{"5", "55"}));
     TSlicedWork::SliceLength = Saved;
     EXPECT_TRUE(TModelChecks::Found().isEmpty()) << TModelChecks::Found().join('\n').toStdString();
+}
+
+// --- when the field is made ----------------------------------------------
+
+// Whether the field's widgets were there at its view's first paint.
+class TFirstPaintWatch : public QObject {
+public:
+    explicit TFirstPaintWatch(TFilterField& Field) : FField(Field) {}
+    int Paints = 0;
+    bool MadeAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject* /*Watched*/, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint && Paints++ == 0)
+            MadeAtFirstPaint = FField.findChild<QLineEdit*>() != nullptr;
+        return false;
+    }
+
+private:
+    TFilterField& FField;
+};
+
+// The window's first paint does not wait for the fields: each is made on
+// the turn after its view's first paint, clear button and all, before any
+// filter can open.
+TEST(FilterFieldMaking, EachFieldIsMadeOnTheTurnAfterItsViewsFirstPaint)
+{
+    TTestForm Form{nullptr};
+    for (TFilterField* Field : {Form.ListBox1->FilterField(), Form.TreeView1->FilterField()})
+        EXPECT_EQ(Field->findChild<QLineEdit*>(), nullptr);
+    TFirstPaintWatch ListWatch(*Form.ListBox1->FilterField()), TreeWatch(*Form.TreeView1->FilterField());
+    Form.ListBox1->View()->installEventFilter(&ListWatch);
+    Form.TreeView1->View()->installEventFilter(&TreeWatch);
+    Form.Show();
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((ListWatch.Paints == 0 || TreeWatch.Paints == 0) && std::chrono::steady_clock::now() < Deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_GT(ListWatch.Paints, 0) << "the list was never painted";
+    ASSERT_GT(TreeWatch.Paints, 0) << "the tree was never painted";
+    QCoreApplication::processEvents(); // the turn after
+
+    for (const TFirstPaintWatch* Watch : {&ListWatch, &TreeWatch}) {
+        EXPECT_FALSE(Watch->MadeAtFirstPaint);
+        const auto* Edit = Watch == &ListWatch ? Form.ListBox1->FilterField()->findChild<QLineEdit*>()
+                                               : Form.TreeView1->FilterField()->findChild<QLineEdit*>();
+        ASSERT_NE(Edit, nullptr);
+        EXPECT_TRUE(Edit->isClearButtonEnabled());
+        EXPECT_EQ(Edit->maxLength(), TFilterField::MaxLength);
+    }
+    EXPECT_FALSE(Form.ListBox1->FilterField()->isVisible());
+    EXPECT_FALSE(Form.TreeView1->FilterField()->isVisible());
+}
+
+// A field wanted before its view was ever painted is made there and then.
+TEST(FilterFieldMaking, AFieldOpenedBeforeItsViewIsPaintedIsMadeAtOnce)
+{
+    TTestForm Form{nullptr}; // never shown
+    Form.ListBox1->Items().Add("orders");
+    Form.ListBox1->Items().Add("customers");
+    TFilterField& Field = *Form.ListBox1->FilterField();
+    EXPECT_EQ(Field.Text(), "");
+    QTest::keyClicks(Form.ListBox1->View(), QStringLiteral("ord"));
+    EXPECT_TRUE(Field.IsOpen());
+    EXPECT_EQ(Field.Edit().text(), "ord");
+    EXPECT_TRUE(Field.Edit().isClearButtonEnabled());
+    EXPECT_EQ(Field.Summary().text(), "1 of 2");
+    Field.Close();
+    EXPECT_EQ(Form.ListBox1->View()->model()->rowCount(), 2);
 }
 
 // --- the tree ------------------------------------------------------------
