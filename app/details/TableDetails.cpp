@@ -27,6 +27,8 @@ const TDBTreeItem* ItemOf(const TTreeNode& Node)
 TTableDetails::TTableDetails(TListBox& Tables, TTreeView& Tree, TSend Send)
     : FTables(Tables), FTree(Tree), FSend(std::move(Send)), FToggle(new QAction(QStringLiteral("Table details"), this))
 {
+    for (std::size_t Kind = 1; Kind < FIcons.size(); ++Kind)
+        FIcons[Kind] = ShapeIcon(static_cast<TTableKind>(Kind));
     FOn = ReadChoice();
     FToggle->setCheckable(true);
     FToggle->setChecked(FOn);
@@ -188,7 +190,7 @@ QVariant TTableDetails::DataOf(const TTableStatus* Status, int Role) const
     if (!Status)
         return {};
     if (Role == Qt::DecorationRole)
-        return IconOf(Status->Kind);
+        return FIcons[static_cast<std::size_t>(Status->Kind)];
     if (Role == TrailingTextRole)
         return DisplayText(StatusSummary(*Status));
     return {};
@@ -237,16 +239,9 @@ std::size_t TTableDetails::KeptBytes() const
     return Bytes;
 }
 
-// Each drawn when first wanted: drawing them all took a tenth of a
-// millisecond of the window's start, before any table had a kind.
 QIcon TTableDetails::IconOf(TTableKind Kind) const
 {
-    const auto Index = static_cast<std::size_t>(Kind);
-    if (Index == 0 || Index >= FIcons.size())
-        return {};
-    if (FIcons[Index].isNull())
-        FIcons[Index] = ShapeIcon(Kind);
-    return FIcons[Index];
+    return FIcons[static_cast<std::size_t>(Kind)];
 }
 
 void TTableDetails::KeysKnown(const String& Database, const String& Table, const std::vector<TForeignKey>& Keys)

@@ -94,7 +94,7 @@ private:
     bool FOn = false;
     QString FProblem;
     QAction* FToggle;
-    mutable std::array<QIcon, 6> FIcons; // by kind, drawn by IconOf; none for Unknown
+    std::array<QIcon, 6> FIcons;
 
     // The tables list's details and the database they are of.
     String FListDatabase;
