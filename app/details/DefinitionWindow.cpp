@@ -1,7 +1,7 @@
 #include "app/details/DefinitionWindow.h"
 
 #include "app/details/SqlHighlighter.h"
-
+#include "app/requests/StatusTexts.h"
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/WindowAccessible.h"
 
@@ -24,21 +24,16 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;      // the linked table's database, as bytes
 constexpr int kTableRole = Qt::UserRole + 1; // the linked table's name
 
-QString Quoted(const String& Name)
-{
-    return '`' + DisplayName(Name) + '`';
-}
-
 QString Table(const String& Database, const String& Table)
 {
-    return Quoted(Database) + '.' + Quoted(Table);
+    return QuotedName(Database) + '.' + QuotedName(Table);
 }
 
 QString Columns(const std::vector<String>& Names)
 {
     QStringList Quoted;
     for (const String& Name : Names)
-        Quoted << ::Quoted(Name);
+        Quoted << QuotedName(Name);
     return '(' + Quoted.join(QStringLiteral(", ")) + ')';
 }
 
@@ -179,9 +174,9 @@ void TDefinitionWindow::ShowKeys(const TListingResult& Result)
 void TDefinitionWindow::AddKey(const TForeignKey& Key, bool Held)
 {
     const QString Text = Held ? "\u2192 " + Table(Key.RefDatabase, Key.RefTable) + ' ' + Columns(Key.RefColumns) +
-                                    " by " + Quoted(Key.Name) + ' ' + Columns(Key.Columns)
+                                    " by " + QuotedName(Key.Name) + ' ' + Columns(Key.Columns)
                               : "\u2190 " + Table(Key.Database, Key.Table) + ' ' + Columns(Key.Columns) + " by " +
-                                    Quoted(Key.Name) + ", referencing " + Columns(Key.RefColumns);
+                                    QuotedName(Key.Name) + ", referencing " + Columns(Key.RefColumns);
     auto* Item = new QListWidgetItem(Text, FKeys);
     Item->setData(kNameRole, Bytes(Held ? Key.RefDatabase : Key.Database));
     Item->setData(kTableRole, Bytes(Held ? Key.RefTable : Key.Table));

@@ -11,11 +11,6 @@ namespace {
 // name, but cut all the same.
 constexpr qsizetype kReasonLength = 512;
 
-QString Name(const String& Bytes)
-{
-    return '`' + DisplayName(Bytes) + '`';
-}
-
 // `db` or `db`.`table`: what the listing is of.
 QString Subject(const TListingRequest& Request)
 {
@@ -23,9 +18,9 @@ QString Subject(const TListingRequest& Request)
     case TListingSubject::Nothing:
         break;
     case TListingSubject::Database:
-        return Name(Request.Database);
+        return QuotedName(Request.Database);
     case TListingSubject::Table:
-        return Name(Request.Database) + '.' + Name(Request.Table);
+        return QuotedName(Request.Database) + '.' + QuotedName(Request.Table);
     }
     return {};
 }
@@ -99,6 +94,11 @@ QString SearchFinishedText(const TListingRequest& Request, const TListingResult&
 }
 
 } // namespace
+
+QString QuotedName(const String& Name)
+{
+    return '`' + DisplayName(Name) + '`';
+}
 
 QString TargetText(const TLoginTarget& Target)
 {

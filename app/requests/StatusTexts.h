@@ -15,6 +15,11 @@ struct TLoginTarget {
     std::uint32_t Port = 0;
 };
 
+// A name between backquotes as the window's texts quote it: drawn like a
+// name in the lists (cut when very long), its own backquotes left as they
+// are, since the text is read, not sent.
+QString QuotedName(const String& Name);
+
 // "127.0.0.1:3306", "[::1]:3306", or "localhost" for the local socket.
 QString TargetText(const TLoginTarget& Target);
 
