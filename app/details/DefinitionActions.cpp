@@ -3,9 +3,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 
-TDefinitionActions::TDefinitionActions(QWidget& Window, TTableDetails& Details, TTreeReveal& Reveal,
+TDefinitionActions::TDefinitionActions(QWidget& Window, TTableDetails& Details, TTreeWalk& Walk,
                                        TTableDetails::TSend Send)
-    : FWindow(Window), FDetails(Details), FReveal(Reveal), FSend(std::move(Send))
+    : FWindow(Window), FDetails(Details), FWalk(Walk), FSend(std::move(Send))
 {
 }
 
@@ -25,7 +25,7 @@ void TDefinitionActions::AddTo(QAbstractItemView& View, TSource Selected)
 TDefinitionWindow& TDefinitionActions::Show(const TTableTarget& Target)
 {
     auto* Window = new TDefinitionWindow(FWindow, Target.Database, Target.Table);
-    Window->Reveal = [this](const String& Database, const String& Table) { FReveal.Reveal(Database, Table); };
+    Window->Reveal = [this](const String& Database, const String& Table) { FWalk.Reveal(Database, Table); };
     Window->show();
     const QPointer<TDefinitionWindow> Shown(Window);
     FSend(TListingRequest::Definition(Target.Database, Target.Table, Target.View),

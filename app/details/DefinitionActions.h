@@ -4,7 +4,7 @@
 
 #include "app/details/DefinitionWindow.h"
 #include "app/details/TableDetails.h"
-#include "app/tree/TreeReveal.h"
+#include "app/tree/TreeWalk.h"
 
 #include <QPointer>
 
@@ -22,7 +22,7 @@ class TDefinitionActions {
 public:
     using TSource = std::function<std::optional<TTableTarget>()>;
 
-    TDefinitionActions(QWidget& Window, TTableDetails& Details, TTreeReveal& Reveal, TTableDetails::TSend Send);
+    TDefinitionActions(QWidget& Window, TTableDetails& Details, TTreeWalk& Walk, TTableDetails::TSend Send);
 
     // Adds both to View's actions; F4 there shows the definition of the
     // table Selected gives.
@@ -33,6 +33,6 @@ public:
 private:
     QWidget& FWindow;
     TTableDetails& FDetails;
-    TTreeReveal& FReveal;
+    TTreeWalk& FWalk;
     TTableDetails::TSend FSend;
 };

@@ -2,7 +2,7 @@
 
 #include "app/details/ShapeIcon.h"
 #include "app/startup/SettingsFile.h"
-#include "app/tree/TreeFill.h"
+#include "app/tree/SchemaTree.h"
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemRoles.h"
 #include "platform/controls/ListBox.h"
@@ -17,15 +17,10 @@ namespace {
 
 const char* const kSettingKey = "view/TableDetails";
 
-const TDBTreeItem* ItemOf(const TTreeNode& Node)
-{
-    return static_cast<const TDBTreeItem*>(Node.Data());
-}
-
 } // namespace
 
-TTableDetails::TTableDetails(TListBox& Tables, TTreeView& Tree, TSend Send)
-    : FTables(Tables), FTree(Tree), FSend(std::move(Send)), FToggle(new QAction(QStringLiteral("Table details"), this))
+TTableDetails::TTableDetails(TListBox& Tables, TSchemaTree& Tree, TSend Send)
+    : FTables(Tables), FSchema(Tree), FTree(Tree.View()), FSend(std::move(Send)), FToggle(new QAction(QStringLiteral("Table details"), this))
 {
     for (std::size_t Kind = 1; Kind < FIcons.size(); ++Kind)
         FIcons[Kind] = ShapeIcon(static_cast<TTableKind>(Kind));
@@ -83,7 +78,7 @@ void TTableDetails::SetOn(bool On, bool Remember)
     FListStatus = {};
     FTreeStatus.clear();
     ++FListGeneration;
-    ++FTreeGeneration;
+    ++FToggles;
     if (On) {
         if (FListListed)
             AskForList();
@@ -111,8 +106,9 @@ void TTableDetails::TablesListed(const String& Database)
         AskForList();
 }
 
-void TTableDetails::TablesCleared()
+void TTableDetails::TablesCleared(const String& Database)
 {
+    FListDatabase = Database;
     FListListed = false;
     ++FListGeneration;
     FListStatus = {};
@@ -140,19 +136,19 @@ void TTableDetails::TablesFilled(const TTreeNode& Database)
 
 void TTableDetails::TreeCleared()
 {
-    ++FTreeGeneration;
     FTreeStatus.clear();
     FFilled.clear();
 }
 
 void TTableDetails::AskForNode(const TTreeNode& Database)
 {
-    const TDBTreeItem* Item = ItemOf(Database);
-    if (!Item)
+    const std::optional<TTreePlace> Place = PlaceOf(Database);
+    if (!Place)
         return;
-    FSend(TListingRequest::TableStatus(Item->Name),
-          [this, Node = &Database, Generation = FTreeGeneration](TListingResult& Result) {
-              if (Result.Outcome != TRequestOutcome::Listed || Generation != FTreeGeneration)
+    FSend(TListingRequest::TableStatus(Place->Database),
+          [this, Node = &Database, Generation = FSchema.Generation(), Toggles = FToggles](TListingResult& Result) {
+              if (Result.Outcome != TRequestOutcome::Listed || Generation != FSchema.Generation() ||
+                  Toggles != FToggles)
                   return;
               Result.Status.MatchTo(static_cast<std::size_t>(Node->Count()),
                                     [Node](std::size_t I) -> const String& {
@@ -173,7 +169,7 @@ const TTableStatus* TTableDetails::ListStatus(int Index) const
 
 const TTableStatus* TTableDetails::NodeStatus(const TTreeNode& Node, const TTableStatusList** List) const
 {
-    const TDBTreeItem* Item = ItemOf(Node);
+    const TDBTreeItem* Item = ItemOf(&Node);
     if (!FOn || !Item || Item->Kind != ikTable || !Node.Parent())
         return nullptr;
     const auto Found = FTreeStatus.find(Node.Parent());

@@ -20,6 +20,7 @@
 
 class QAction;
 class TListBox;
+class TSchemaTree;
 class TTreeNode;
 class TTreeView;
 
@@ -29,7 +30,7 @@ public:
 
     // Tables is the tables list, Tree the schema tree; Send sends a request
     // as the window's buttons do.
-    TTableDetails(TListBox& Tables, TTreeView& Tree, TSend Send);
+    TTableDetails(TListBox& Tables, TSchemaTree& Tree, TSend Send);
     ~TTableDetails() override;
 
     bool On() const { return FOn; }
@@ -39,10 +40,12 @@ public:
     // The checkable "Table details", in the views' context menus.
     QAction& Toggle() const { return *FToggle; }
 
-    // The tables list now shows the tables of Database (Listed), or its
-    // tables are gone.
+    // The tables list is emptied for the tables of Database, then shows them
+    // (Listed).
+    void TablesCleared(const String& Database);
     void TablesListed(const String& Database);
-    void TablesCleared();
+    // The database whose tables the list shows.
+    const String& ListDatabase() const { return FListDatabase; }
     // Every table of a database node is in the tree; the tree is cleared.
     void TablesFilled(const TTreeNode& Database);
     void TreeCleared();
@@ -89,6 +92,7 @@ private:
     void ShowAll();
 
     TListBox& FTables;
+    TSchemaTree& FSchema;
     TTreeView& FTree;
     TSend FSend;
     bool FOn = false;
@@ -101,8 +105,9 @@ private:
     bool FListListed = false;
     unsigned FListGeneration = 0;
     TTableStatusList FListStatus;
-    // The tree's, by database node; the nodes whose tables are all in.
-    unsigned FTreeGeneration = 0;
+    // The tree's, by database node; the nodes whose tables are all in. An
+    // answer is for the tree it was asked of, with details on since then.
+    unsigned FToggles = 0;
     std::unordered_map<const TTreeNode*, TTableStatusList> FTreeStatus;
     std::vector<const TTreeNode*> FFilled;
     // Foreign keys by the table that holds or is referenced by them.

@@ -11,6 +11,15 @@ void TTreeFill::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTree
     Nodes.EndUpdate();
 }
 
+void TTreeFill::AddGroups(TTreeNode& Table, std::int32_t TableId)
+{
+    TTreeNodes& Nodes = FTree->Items();
+    Nodes.BeginUpdate();
+    AddNode(&Table, "fields", ikFieldsGroup, TableId, {});
+    AddNode(&Table, "index", ikIndexGroup, TableId, {});
+    Nodes.EndUpdate();
+}
+
 void TTreeFill::Fill(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, std::vector<String>&& Names,
                      std::vector<String>&& Hints)
 {
@@ -74,6 +83,6 @@ void TTreeFill::Clear()
 
 String TTreeFill::Hint(const TTreeNode& Node) const
 {
-    const auto Found = FNodeHints.find(static_cast<const TDBTreeItem*>(Node.Data()));
+    const auto Found = FNodeHints.find(ItemOf(&Node));
     return Found == FNodeHints.end() ? String() : Found->second;
 }

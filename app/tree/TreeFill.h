@@ -3,6 +3,7 @@
 // answers while a large listing goes in.
 #pragma once
 
+#include "app/tree/TreeItems.h"
 #include "platform/controls/SlicedWork.h"
 #include "platform/controls/TreeView.h"
 
@@ -11,17 +12,6 @@
 #include <functional>
 #include <unordered_map>
 #include <vector>
-
-enum TDBTreeItemKind : std::uint8_t { ikDatabase, ikTable, ikColumn, ikIndex, ikGroup };
-
-// What a node of the schema tree stands for.
-struct TDBTreeItem {
-    TDBTreeItemKind Kind;
-    String Name;              // as the server listed it, or the group's name
-    std::int32_t ParentId;    // Id of the item whose expansion made this one
-    std::int32_t Id;          // numbered by the window, from 1
-    bool Loaded;              // its node's first expansion has been handled
-};
 
 class TTreeFill {
 public:
@@ -33,6 +23,8 @@ public:
     // Adds a node for each name under Parent (the top level when null), all
     // in one insertion.
     void AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId);
+    // Adds a table's two groups, fields and index, in one insertion.
+    void AddGroups(TTreeNode& Table, std::int32_t TableId);
     // Adds Node's children a slice at a time, after those queued before; Hints
     // has one per name, or none. Node keeps showing "Loading…" until its last
     // child is in, then shows them all, and Item counts as loaded.

@@ -48,14 +48,6 @@ void TForm1::AddFindAndRefresh()
     QObject::connect(Find, &QAction::triggered, Find, [this] { ShowFind(); });
     QAction* Again = WindowAction(*Widget(), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), Views);
     QObject::connect(Again, &QAction::triggered, Again, [this] { Refresh(); });
-    FIdlePoll.setInterval(20);
-    QObject::connect(&FIdlePoll, &QTimer::timeout, &FIdlePoll, [this] {
-        if (Busy())
-            return;
-        FIdlePoll.stop();
-        for (const std::function<void()>& Then : std::exchange(FWhenIdle, {}))
-            Then();
-    });
 }
 
 TFindWindow* TForm1::FindWindow() const
@@ -88,25 +80,20 @@ void TForm1::ShowFind()
 // first list.
 std::optional<String> TForm1::SelectedDatabase() const
 {
-    if (const TTreeNode* Node = TreeView1->Selected()) {
-        while (Node->Parent())
-            Node = Node->Parent();
-        return Node->Text();
-    }
+    if (const TTreeNode* Node = TreeView1->Selected())
+        if (const std::optional<TTreePlace> Place = PlaceOf(*Node))
+            return Place->Database;
     const int Index = ListBox1->ItemIndex();
     return Index < 0 ? std::nullopt : std::optional(ListBox1->Items().Get(Index));
 }
 
 void TForm1::Reveal(const TFoundRow& Row)
 {
-    TNodePath Path = {Row.Database, Row.Table};
-    if (Row.IsColumn) {
-        Path.push_back("fields");
-        Path.push_back(Row.Column);
-    }
+    const TTreePlace Place = Row.IsColumn ? TTreePlace{ikColumn, Row.Database, Row.Table, Row.Column}
+                                          : TTreePlace{ikTable, Row.Database, Row.Table, {}};
     Widget()->raise();
     Widget()->activateWindow();
-    FWalk.Start({}, std::move(Path), true);
+    FTree.Walk().Reveal(Place);
 }
 
 void TForm1::Refresh()
@@ -135,21 +122,21 @@ void TForm1::RefreshList(TListBox& List)
         return;
     const int Index = List.ItemIndex();
     const std::optional<String> Selected = Index < 0 ? std::nullopt : std::optional(List.Items().Get(Index));
+    std::function<void()> Reselect;
+    if (Selected)
+        Reselect = [&List, Name = *Selected] {
+            for (int I = 0; I < List.Items().Count(); ++I)
+                if (List.Items().Get(I) == Name)
+                    return List.SetItemIndex(I);
+        };
     if (&List == ListBox1) {
         ListBox1->Clear();
-        Button1Click(nullptr);
+        ListDatabases(std::move(Reselect));
     } else if (&List == ListBox2) {
-        Button2Click(nullptr);
+        ListTables(std::move(Reselect));
     } else {
-        Button3Click(nullptr);
+        ListFields(std::move(Reselect));
     }
-    if (!Selected)
-        return;
-    WhenIdle([&List, Name = *Selected] {
-        for (int I = 0; I < List.Items().Count(); ++I)
-            if (List.Items().Get(I) == Name)
-                return List.SetItemIndex(I);
-    });
 }
 
 // The tree again with Build Tree's statements, then each node that was
@@ -159,7 +146,7 @@ void TForm1::RefreshTree()
 {
     if (Busy())
         return;
-    std::deque<TNodePath> Open;
+    TWalk Walk;
     std::vector<const TTreeNode*> Pending;
     for (int I = TreeView1->Items().TopLevelCount() - 1; I >= 0; --I)
         Pending.push_back(TreeView1->Items().TopLevelItem(I));
@@ -168,13 +155,14 @@ void TForm1::RefreshTree()
         Pending.pop_back();
         if (!Node->Expanded())
             continue;
-        Open.push_back(TTreeWalk::PathOf(*Node));
+        if (std::optional<TTreePlace> Place = PlaceOf(*Node))
+            Walk.Open.push_back(std::move(*Place));
         for (int I = Node->Count() - 1; I >= 0; --I)
             Pending.push_back(Node->Item(I));
     }
-    std::optional<TNodePath> Selected;
     if (const TTreeNode* Node = TreeView1->Selected())
-        Selected = TTreeWalk::PathOf(*Node);
+        Walk.Select = PlaceOf(*Node);
+    Walk.Focus = true;
     // A filter hides the nodes to open: it closes meanwhile and opens again
     // with its text once they are open.
     TFilterField* Filter = TreeView1->FilterField();
@@ -183,15 +171,10 @@ void TForm1::RefreshTree()
         Filtered = Filter->Text();
         Filter->Close();
     }
-    Button4Click(nullptr);
-    FWalk.Start(std::move(Open), std::move(Selected), false, [Tree = TreeView1, Filtered] {
+    Walk.Then = [Tree = TreeView1, Filtered] {
         if (Filtered && Tree->FilterField())
             Tree->FilterField()->Open(*Filtered);
-    });
-}
-
-void TForm1::WhenIdle(std::function<void()> Then)
-{
-    FWhenIdle.push_back(std::move(Then));
-    FIdlePoll.start();
+    };
+    Button4Click(nullptr);
+    FTree.Walk().Start(std::move(Walk));
 }

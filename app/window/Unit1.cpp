@@ -53,11 +53,6 @@ bool SelectedText(const TListBox& List, String& Text)
     return true;
 }
 
-const TDBTreeItem* ItemOf(const TTreeNode* Node)
-{
-    return Node ? static_cast<const TDBTreeItem*>(Node->Data()) : nullptr;
-}
-
 std::optional<String> AsIdentifier(const std::optional<String>& Name)
 {
     return Name ? std::optional(QuotedIdentifier(*Name)) : std::nullopt;
@@ -68,41 +63,21 @@ std::optional<String> AsIdentifier(const std::optional<String>& Name)
 // alone, as a statement names an index; none for a group.
 std::optional<String> NodeIdentifier(const TTreeNode* Node)
 {
-    const TDBTreeItem* Item = ItemOf(Node);
-    if (!Item || Item->Kind == ikGroup)
+    const std::optional<TTreePlace> Place = Node ? PlaceOf(*Node) : std::nullopt;
+    if (!Place || Place->Kind == ikFieldsGroup || Place->Kind == ikIndexGroup)
         return std::nullopt;
-    String Identifier = QuotedIdentifier(Item->Name);
-    if (Item->Kind == ikIndex)
+    if (Place->Kind == ikIndex)
+        return QuotedIdentifier(Place->Name);
+    String Identifier = QuotedIdentifier(Place->Database);
+    if (Place->Kind == ikDatabase)
         return Identifier;
-    for (const TTreeNode* Up = Node->Parent(); Up; Up = Up->Parent()) {
-        const TDBTreeItem* Ancestor = ItemOf(Up);
-        if (Ancestor && Ancestor->Kind != ikGroup)
-            Identifier = QuotedIdentifier(Ancestor->Name) + "." + Identifier;
+    Identifier += '.';
+    Identifier += QuotedIdentifier(Place->Table);
+    if (Place->Kind == ikColumn) {
+        Identifier += '.';
+        Identifier += QuotedIdentifier(Place->Name);
     }
     return Identifier;
-}
-
-String HintOf(const String& /*Name*/, const TColumnDetails& Details)
-{
-    return ColumnHint(Details);
-}
-
-String HintOf(const String& Name, const TIndexDetails& Details)
-{
-    return IndexHint(Name, Details);
-}
-
-// One hint per name, or none when the details do not match the names.
-template <class TDetails>
-std::vector<String> HintsOf(const std::vector<String>& Names, const std::vector<TDetails>& Details)
-{
-    std::vector<String> Hints;
-    if (Details.size() != Names.size())
-        return Hints;
-    Hints.reserve(Details.size());
-    for (std::size_t I = 0; I < Details.size(); ++I)
-        Hints.push_back(HintOf(Names[I], Details[I]));
-    return Hints;
 }
 
 } // namespace
@@ -136,11 +111,8 @@ void TForm1::AddDetailsToViews()
     const TTableDetails::TSend Send = [this](TListingRequest Request, TWindowRequests::TFinished Done) {
         FLogin->Request(std::move(Request), std::move(Done));
     };
-    FDetails = std::make_unique<TTableDetails>(*ListBox2, *TreeView1, Send);
-    FReveal = std::make_unique<TTreeReveal>(*TreeView1, [this](const QString& Words) {
-        FRequests->Status().ShowFinished(Words);
-    });
-    FDefinitions = std::make_unique<TDefinitionActions>(*Widget(), *FDetails, *FReveal, Send);
+    FDetails = std::make_unique<TTableDetails>(*ListBox2, FTree, Send);
+    FDefinitions = std::make_unique<TDefinitionActions>(*Widget(), *FDetails, FTree.Walk(), Send);
     ListBox2->SetItemData([this](int Index, int Role) { return FDetails->ListData(Index, Role); });
     ListBox2->SetItemHint([this](int Index) { return FDetails->ListHint(Index); });
     TreeView1->SetNodeData([this](const TTreeNode& Node, int Role) { return FDetails->NodeData(Node, Role); });
@@ -149,6 +121,8 @@ void TForm1::AddDetailsToViews()
     FDefinitions->AddTo(*ListBox2->View(), [this] { return SelectedListTable(); });
     FDefinitions->AddTo(*TreeView1->View(), [this] { return SelectedTreeTable(); });
     FTree.Filled = [this](TTreeNode& Node, TDBTreeItem& Item) { Filled(Node, Item); };
+    FTree.Walk().Build = [this] { Button4Click(nullptr); };
+    FTree.Walk().Say = [this](const QString& Words) { FRequests->Status().ShowFinished(Words); };
 }
 
 std::optional<TTableTarget> TForm1::SelectedListTable() const
@@ -156,17 +130,17 @@ std::optional<TTableTarget> TForm1::SelectedListTable() const
     String Table;
     if (!SelectedText(*ListBox2, Table))
         return std::nullopt;
-    return TTableTarget{FTablesDatabase, Table, FDetails->ListKind(ListBox2->ItemIndex()) == TTableKind::View};
+    return TTableTarget{FDetails->ListDatabase(), Table,
+                        FDetails->ListKind(ListBox2->ItemIndex()) == TTableKind::View};
 }
 
 std::optional<TTableTarget> TForm1::SelectedTreeTable() const
 {
     const TTreeNode* Node = TreeView1->Selected();
-    const TDBTreeItem* Item = ItemOf(Node);
-    const TDBTreeItem* Database = Item && Item->Kind == ikTable ? ItemOf(Node->Parent()) : nullptr;
-    if (!Database)
+    const std::optional<TTreePlace> Place = Node ? PlaceOf(*Node) : std::nullopt;
+    if (!Place || Place->Kind != ikTable)
         return std::nullopt;
-    return TTableTarget{Database->Name, Item->Name, FDetails->NodeKind(*Node) == TTableKind::View};
+    return TTableTarget{Place->Database, Place->Table, FDetails->NodeKind(*Node) == TTableKind::View};
 }
 
 // A database's tables are all in: their details may be asked for. A fields
@@ -175,12 +149,11 @@ void TForm1::Filled(TTreeNode& Node, TDBTreeItem& Item)
 {
     if (Item.Kind == ikDatabase)
         return FDetails->TablesFilled(Node);
-    const TDBTreeItem* Table = Item.Kind == ikGroup && Item.Name == "fields" ? ItemOf(Node.Parent()) : nullptr;
-    const TDBTreeItem* Database = Table ? ItemOf(Node.Parent()->Parent()) : nullptr;
-    if (Database)
-        FDetails->ColumnsListed(Database->Name, Table->Name,
-                                [this, &Node, Generation = FTreeGeneration] {
-                                    if (Generation == FTreeGeneration)
+    const std::optional<TTreePlace> Place = Item.Kind == ikFieldsGroup ? PlaceOf(Node) : std::nullopt;
+    if (Place)
+        FDetails->ColumnsListed(Place->Database, Place->Table,
+                                [this, &Node, Generation = FTree.Generation()] {
+                                    if (Generation == FTree.Generation())
                                         TreeView1->NodesChanged(&Node);
                                 });
 }
@@ -222,10 +195,8 @@ String TForm1::NodeHint(const TTreeNode& Node) const
         return FTree.Hint(Node);
     if (Item->Kind == ikTable)
         return FDetails->NodeHint(Node);
-    const TTreeNode* Group = Item->Kind == ikColumn ? Node.Parent() : nullptr;
-    const TDBTreeItem* Table = Group ? ItemOf(Group->Parent()) : nullptr;
-    const TDBTreeItem* Database = Table ? ItemOf(Group->Parent()->Parent()) : nullptr;
-    const String References = Database ? FDetails->References(Database->Name, Table->Name, Item->Name) : String();
+    const std::optional<TTreePlace> Place = Item->Kind == ikColumn ? PlaceOf(Node) : std::nullopt;
+    const String References = Place ? FDetails->References(Place->Database, Place->Table, Place->Name) : String();
     return References.empty() ? FTree.Hint(Node) : FTree.Hint(Node) + ", references " + References;
 }
 
@@ -249,7 +220,6 @@ TForm1::~TForm1()
         TreeView1->SetNodeData(nullptr);
     }
     FDefinitions.reset();
-    FReveal.reset();
     FDetails.reset();
 }
 
@@ -306,19 +276,25 @@ void TForm1::ShowDatabase(const String& Database)
 // changes once they have arrived: a failure empties it, a cancel leaves it.
 void TForm1::Button2Click(TObject* /*Sender*/)
 {
+    ListTables(nullptr);
+}
+
+void TForm1::ListTables(std::function<void()> Listed)
+{
     String Database;
     if (!SelectedText(*ListBox1, Database))
         return;
-    FLogin->Request(TListingRequest::Tables(Database), [this, Database](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Tables(Database), [this, Database, Listed = std::move(Listed)](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Cancelled)
             return;
         ListBox2->Clear();
-        FDetails->TablesCleared();
-        const bool Listed = Result.Outcome == TRequestOutcome::Listed;
+        FDetails->TablesCleared(Database);
+        const bool Found = Result.Outcome == TRequestOutcome::Listed;
         ListBox2->Items().AddStrings(std::move(Result.Names));
-        FTablesDatabase = Database;
-        if (Listed)
+        if (Found)
             FDetails->TablesListed(Database); // once the names are in
+        if (Found && Listed)
+            Listed();
     });
 }
 
@@ -326,20 +302,28 @@ void TForm1::Button2Click(TObject* /*Sender*/)
 // database selected in ListBox1 at the press.
 void TForm1::Button3Click(TObject* /*Sender*/)
 {
+    ListFields(nullptr);
+}
+
+void TForm1::ListFields(std::function<void()> Listed)
+{
     String Database, Table;
     if (!SelectedText(*ListBox1, Database) || !SelectedText(*ListBox2, Table))
         return;
-    FLogin->Request(TListingRequest::Columns(Database, Table), [this, Database, Table](TListingResult& Result) {
+    FLogin->Request(TListingRequest::Columns(Database, Table),
+                    [this, Database, Table, Listed = std::move(Listed)](TListingResult& Result) {
         if (Result.Outcome == TRequestOutcome::Cancelled)
             return;
         ListBox3->Clear();
         FFieldHints = HintsOf(Result.Names, Result.Columns);
         FFieldsDatabase = Database;
         FFieldsTable = Table;
-        const bool Listed = Result.Outcome == TRequestOutcome::Listed;
+        const bool Found = Result.Outcome == TRequestOutcome::Listed;
         ListBox3->Items().AddStrings(std::move(Result.Names));
-        if (Listed)
+        if (Found)
             FDetails->ColumnsListed(Database, Table, [this] { ListBox3->ItemsChanged(); });
+        if (Found && Listed)
+            Listed();
     });
 }
 
@@ -350,81 +334,18 @@ void TForm1::Button4Click(TObject* /*Sender*/)
     ClearTree();
     if (!FLogin->ReadyToRequest())
         return;
-    FLogin->Request(TListingRequest::Databases(), [this, Generation = FTreeGeneration](TListingResult& Result) {
-        if (Result.Outcome == TRequestOutcome::Listed && Generation == FTreeGeneration)
-            FTree.AddNodes(nullptr, std::move(Result.Names), ikDatabase, 0);
-    });
+    FTree.Build();
 }
 
-// Fetches a node's children on its first expansion only; every later
-// expansion opens it with what it has. While they are on their way the node
-// shows "Loading…".
+// Fetches a node's children on its first expansion only (TSchemaTree).
 void TForm1::TreeView1Expanding(TObject* /*Sender*/, TTreeNode* Node, bool& /*AllowExpansion*/)
 {
-    auto* Item = static_cast<TDBTreeItem*>(Node ? Node->Data() : nullptr);
-    if (!Item || Item->Loaded || Node->Loading())
-        return;
-    TListingRequest Listing;
-    const std::optional<TDBTreeItemKind> Kind = ChildrenRequest(*Node, *Item, Listing);
-    if (!Kind) {
-        if (Item->Kind == ikTable)
-            FTree.AddNodes(Node, {"fields", "index"}, ikGroup, Item->Id);
-        Item->Loaded = true;
-        return;
-    }
-    Node->SetLoading(true);
-    FLogin->Request(std::move(Listing),
-                    [this, Node, Item, Kind = *Kind, Generation = FTreeGeneration](TListingResult& Result) {
-                        if (Generation == FTreeGeneration)
-                            ChildrenArrived(*Node, *Item, Kind, Result);
-                    });
-}
-
-// What the server is asked for Node's children, and their kind; none where
-// a node's children need no request (a table's two groups) or it has none.
-std::optional<TDBTreeItemKind> TForm1::ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
-                                                      TListingRequest& Request) const
-{
-    if (Item.Kind == ikDatabase) {
-        Request = TListingRequest::Tables(Item.Name);
-        return ikTable;
-    }
-    if (Item.Kind != ikGroup)
-        return std::nullopt;
-    const TDBTreeItem* Table = ItemOf(Node.Parent());
-    const TDBTreeItem* Database = Table ? ItemOf(Node.Parent()->Parent()) : nullptr;
-    if (!Database)
-        return std::nullopt;
-    if (Item.Name == "fields") {
-        Request = TListingRequest::Columns(Database->Name, Table->Name);
-        return ikColumn;
-    }
-    if (Item.Name == "index") {
-        Request = TListingRequest::Indexes(Database->Name, Table->Name);
-        return ikIndex;
-    }
-    return std::nullopt;
-}
-
-// A listing for Node has ended. Its children are added, and the node counts
-// as loaded, also when the listing failed; when nothing was asked of the
-// server after all (cancelled, or no login), it closes and asks again when
-// next opened.
-void TForm1::ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result)
-{
-    if (Result.Outcome == TRequestOutcome::Cancelled || Result.Outcome == TRequestOutcome::LoginFailed) {
-        Node.SetLoading(false);
-        Node.Collapse();
-        return;
-    }
-    std::vector<String> Hints = Kind == ikColumn ? HintsOf(Result.Names, Result.Columns)
-                                                 : HintsOf(Result.Names, Result.Indexes);
-    FTree.Fill(Node, Item, Kind, std::move(Result.Names), std::move(Hints));
+    if (Node)
+        FTree.Expanding(*Node);
 }
 
 void TForm1::ClearTree()
 {
-    ++FTreeGeneration;
     if (FDetails)
         FDetails->TreeCleared();
     FTree.Clear();

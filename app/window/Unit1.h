@@ -7,8 +7,7 @@
 #include "app/login/LoginPolicy.h"
 #include "app/login/ServerChoice.h"
 #include "app/requests/WindowRequests.h"
-#include "app/tree/TreeFill.h"
-#include "app/window/TreeWalk.h"
+#include "app/tree/SchemaTree.h"
 #include "connection/MySQLConnection.h"
 #include "platform/controls/Button.h"
 #include "platform/controls/Form.h"
@@ -75,13 +74,13 @@ public:
     // The requests that the buttons and the tree send, and the status line.
     TWindowRequests& Requests() { return *FRequests; }
     // True while a request is under way or waits for the login dialog, or
-    // its names are still going into the tree.
-    bool Busy() const { return FRequests->Busy() || FLogin->Waiting() || FTree.Busy(); }
+    // its names are still going into the tree, or the tree is walked to a
+    // place.
+    bool Busy() const { return FRequests->Busy() || FLogin->Waiting() || FTree.Busy() || FTree.Walk().Busy(); }
 
     // "Table details", "Show definition" and showing a table in the tree.
     TTableDetails& Details() { return *FDetails; }
     TDefinitionActions& Definitions() { return *FDefinitions; }
-    TTreeReveal& Reveal() { return *FReveal; }
     // "Find in the catalogue" (Ctrl+Shift+F): opens the search window, made
     // when first asked for; null until then.
     void ShowFind();
@@ -92,17 +91,18 @@ public:
     // selection, open nodes and an open filter where their names remain.
     void Refresh();
     void Refresh(TControl& View);
-    // Opens and selects tree nodes by name as they arrive.
-    TTreeWalk& TreeWalk() { return FWalk; }
+    // Opens and selects tree nodes by place as they arrive.
+    TTreeWalk& TreeWalk() { return FTree.Walk(); }
 
 private:
     // Appends every database to ListBox1; Listed runs once they are in.
     void ListDatabases(std::function<void()> Listed);
+    // The tables of the database selected in ListBox1, the fields of the
+    // table selected in ListBox2; Listed runs once they are in.
+    void ListTables(std::function<void()> Listed);
+    void ListFields(std::function<void()> Listed);
     void ShowDatabase(const String& Database);
     void ClearTree();
-    std::optional<TDBTreeItemKind> ChildrenRequest(const TTreeNode& Node, const TDBTreeItem& Item,
-                                                   TListingRequest& Request) const;
-    void ChildrenArrived(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, TListingResult& Result);
     void AddCopyActionsToViews();
     void AddDetailsToViews();
     String NodeHint(const TTreeNode& Node) const;
@@ -115,31 +115,23 @@ private:
     std::optional<String> SelectedDatabase() const;
     void RefreshList(TListBox& List);
     void RefreshTree();
-    void WhenIdle(std::function<void()> Then);
 
-    // Counts the trees that Build Tree has made, so that a request for a node
-    // of an earlier tree finds its node gone.
-    unsigned FTreeGeneration = 0;
     // Nothing is read or asked until the first login dialog.
     std::unique_ptr<TServers> FServers = std::make_unique<TServers>();
     std::unique_ptr<TWindowRequests> FRequests;
     // When to ask for a login; sends the requests through FRequests.
     std::unique_ptr<TLoginPolicy> FLogin;
-    // The tree's nodes and items, and the names still going in.
-    TTreeFill FTree{TreeView1};
+    // The schema tree: its nodes and items, their requests, the names still
+    // going in, and the walk to a place.
+    TSchemaTree FTree{TreeView1, [this](TListingRequest Request, TWindowRequests::TFinished Done) {
+                          FLogin->Request(std::move(Request), std::move(Done));
+                      }};
     // The hint of each item of ListBox3, by index, and the table they are of.
     std::vector<String> FFieldHints;
     String FFieldsDatabase, FFieldsTable;
-    // The database whose tables ListBox2 shows.
-    String FTablesDatabase;
     std::unique_ptr<TTableDetails> FDetails;
-    std::unique_ptr<TTreeReveal> FReveal;
     std::unique_ptr<TDefinitionActions> FDefinitions;
     QPointer<TFindWindow> FFind; // owned by the window's widget
-    TTreeWalk FWalk{*this};
-    // What waits for the window's requests to end, and the look for it.
-    std::vector<std::function<void()>> FWhenIdle;
-    QTimer FIdlePoll;
 };
 
 extern TForm1* Form1;

@@ -197,7 +197,7 @@ TEST_F(Finding, RevealsTheColumnItselfWhateverTheTreeHasOpen)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !W->TreeWalk().Busy(); }, 60000));
         const TTreeNode* Selected = W->TreeView1->Selected();
         ASSERT_NE(Selected, nullptr);
-        EXPECT_EQ(TTreeWalk::PathOf(*Selected), (TNodePath{kFindDb, Table, "fields", "customer_id"}));
+        EXPECT_EQ(PlaceOf(*Selected), (TTreePlace{ikColumn, kFindDb, Table, "customer_id"}));
         TTreeNode* TableNode = Child(*TopLevel(*W->TreeView1, kFindDb), Table);
         ASSERT_NE(TableNode, nullptr);
         W->TreeView1->SetSelected(TableNode);
@@ -368,7 +368,7 @@ TEST_F(Refreshing, TheTreeKeepsOpenNodesSelectionAndFilterAndShowsANewTable)
     EXPECT_EQ(TextsOf(*Db), (Lines{"t1", "t2", "t3"}));
     EXPECT_TRUE(Child(*Child(*Db, "t1"), "fields")->Expanded());
     ASSERT_NE(W->TreeView1->Selected(), nullptr);
-    EXPECT_EQ(TTreeWalk::PathOf(*W->TreeView1->Selected()), (TNodePath{"find_refresh", "t1", "fields", "b"}));
+    EXPECT_EQ(PlaceOf(*W->TreeView1->Selected()), (TTreePlace{ikColumn, "find_refresh", "t1", "b"}));
     EXPECT_TRUE(W->TreeView1->FilterField()->IsOpen());
     EXPECT_EQ(W->TreeView1->FilterField()->Text(), "b");
 }

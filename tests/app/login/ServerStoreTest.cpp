@@ -3,6 +3,7 @@
 // with something else in its place.
 #include "app/details/TableDetails.h"
 #include "app/login/ServerStore.h"
+#include "app/tree/SchemaTree.h"
 #include "app/startup/RegularFile.h"
 #include "platform/controls/ListBox.h"
 #include "platform/controls/TreeView.h"
@@ -320,7 +321,9 @@ TEST(ViewFile, AFifoInItsPlaceIsRefusedAtOnceAndLeftAsItIs)
         ASSERT_TRUE(Fifo.Made());
         TListBox Tables(nullptr);
         TTreeView Tree(nullptr);
-        TTableDetails Details(Tables, Tree, {});
+        TTreeView* const TreeField = &Tree;
+        TSchemaTree Schema(TreeField, {});
+        TTableDetails Details(Tables, Schema, {});
         EXPECT_FALSE(Details.On());
         EXPECT_TRUE(Details.Problem().contains(QLatin1String("is not used: it is not a regular file")))
             << Details.Problem().toStdString();

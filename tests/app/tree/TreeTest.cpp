@@ -59,8 +59,8 @@ TEST_F(SchemaTree, ItemsAreNumberedInOrderOfMakingAcrossRebuilds)
     AwaitRequests(*W);
     const auto T = static_cast<std::int32_t>(Tables.size());
     ASSERT_EQ(TextsOf(*Orders), (Lines{"fields", "index"}));
-    ExpectItem(*Orders->Item(0), ikGroup, N + T + 1, ItemOf(*Orders).Id);
-    ExpectItem(*Orders->Item(1), ikGroup, N + T + 2, ItemOf(*Orders).Id);
+    ExpectItem(*Orders->Item(0), ikFieldsGroup, N + T + 1, ItemOf(*Orders).Id);
+    ExpectItem(*Orders->Item(1), ikIndexGroup, N + T + 2, ItemOf(*Orders).Id);
 
     TTreeNode* Fields = Orders->Item(0);
     Fields->Expand();
