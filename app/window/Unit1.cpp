@@ -122,7 +122,10 @@ void TForm1::AddDetailsToViews()
     FDefinitions->AddTo(*TreeView1->View(), [this] { return SelectedTreeTable(); });
     FTree.Filled = [this](TTreeNode& Node, TDBTreeItem& Item) { Filled(Node, Item); };
     FTree.Walk().Build = [this] { Button4Click(nullptr); };
-    FTree.Walk().Say = [this](const QString& Words) { FRequests->Status().ShowFinished(Words); };
+    FTree.Walk().Say = [this](const QString& Words) {
+        if (FRequests) // not while the window goes
+            FRequests->Status().ShowFinished(Words);
+    };
 }
 
 std::optional<TTableTarget> TForm1::SelectedListTable() const
