@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -170,5 +171,11 @@ inline TTreeNode* TopLevel(const TTreeView& Tree, const std::string& Text)
 
 inline const TDBTreeItem& ItemOf(const TTreeNode& Node)
 {
-    return *static_cast<const TDBTreeItem*>(Node.Data());
+    return *ItemOf(&Node);
+}
+
+// A place as a failed expectation shows it.
+inline void PrintTo(const TTreePlace& Place, std::ostream* Out)
+{
+    *Out << "{kind " << int(Place.Kind) << ", " << Place.Database << ", " << Place.Table << ", " << Place.Name << "}";
 }
