@@ -12,6 +12,10 @@
 
 namespace {
 
+// No more rows than this are made room for ahead: a list holds at most
+// INT_MAX names (its counts are ints).
+constexpr clientlib::my_ulonglong kMaxReserved = 0x7fffffff;
+
 // The number of columns of a stored result, as the library reports it.
 // Where it cannot say, only the first column is taken to exist: a result
 // set has at least one.
@@ -119,6 +123,11 @@ void TSession::List(const String& Statement, unsigned Column, TStrings* List, co
         Fail({0, "The client library has no mysql_fetch_row, which listing needs."});
     } else if (Column < Width) {
         TUpdateGuard Batch(*List);
+        // The stored result knows its rows: the list grows once, not by
+        // doubling, which would move every name again and touch twice the
+        // memory.
+        if (mysql_num_rows)
+            List->Reserve(static_cast<std::size_t>(std::min<my_ulonglong>(mysql_num_rows(Result), kMaxReserved)));
         while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
             const char* Field = Row[Column];
             List->Add(Field ? String(Field) : String());

@@ -83,11 +83,9 @@ void TMySQLConnection::List(const TListingRequest& Request, TStrings* List, std:
     Requests().Call([&](TSession& Session) { Session.List(Request, Result); });
     if (!Result.Failure.Reason.empty())
         return;
-    {
-        TUpdateGuard Batch(*List);
-        for (String& Name : Result.Names)
-            List->Add(std::move(Name));
-    }
+    // One batch; a string list that is still empty takes the names over
+    // whole, without a move of each.
+    List->AddStrings(std::move(Result.Names));
     if (Columns)
         Columns->insert(Columns->end(), Result.Columns.begin(), Result.Columns.end());
     if (Indexes)

@@ -92,6 +92,8 @@ public:
     // Appends every string of Strings, in order, as one batch.
     virtual void AddStrings(std::vector<String>&& Strings);
     virtual void Clear() = 0;
+    // Makes room for More strings to come, where the list can; a hint only.
+    virtual void Reserve(std::size_t /*More*/) {}
 
     void BeginUpdate();
     void EndUpdate();
@@ -126,6 +128,7 @@ public:
     int Add(String S) override;
     void AddStrings(std::vector<String>&& Strings) override;
     void Clear() override { FItems.clear(); }
+    void Reserve(std::size_t More) override { FItems.reserve(FItems.size() + More); }
     const std::vector<String>& Items() const { return FItems; }
     // Hands the strings over and leaves the list empty.
     std::vector<String> Extract() { return std::exchange(FItems, {}); }
