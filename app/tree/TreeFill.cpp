@@ -23,6 +23,7 @@ void TTreeFill::AddGroups(TTreeNode& Table, std::int32_t TableId)
 void TTreeFill::Fill(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, std::vector<String>&& Names,
                      std::vector<String>&& Hints)
 {
+    FTree->Items().ReserveChildren(&Node, Names.size());
     FFills.push_back({&Node, &Item, Kind, std::move(Names), std::move(Hints)});
     if (!FFilling.Busy())
         FFilling.Start([this](const TSliceTime& Time) { return FillSlice(Time); });
@@ -60,8 +61,12 @@ void TTreeFill::AddNode(TTreeNode* Parent, String&& Name, TDBTreeItemKind Kind, 
                         const String& Hint)
 {
     FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
-    FItems.push_back(TDBTreeItem{Kind, std::move(Name), ParentId, FItemCount, false});
-    TDBTreeItem& Item = FItems.back();
+    // Made in place: the name is moved once, not into a temporary first.
+    TDBTreeItem& Item = FItems.emplace_back();
+    Item.Kind = Kind;
+    Item.Name = std::move(Name);
+    Item.ParentId = ParentId;
+    Item.Id = FItemCount;
     // The node shows the item's Name, which lives as long as the node.
     TTreeNode* Node = FTree->Items().AddChildObjectSharingText(Parent, Item.Name, &Item);
     if (Kind != ikColumn && Kind != ikIndex)

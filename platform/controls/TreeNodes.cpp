@@ -50,6 +50,10 @@ void TTreeNode::SetHasChildren(bool Value)
     if (FHasChildren == Value)
         return;
     FHasChildren = Value;
+    // A node that its parent has not announced is in no row yet: the view
+    // asks when it is. A listing's new nodes are all such nodes.
+    if (FParent && FIndex >= FParent->Shown())
+        return;
     Owner().Model().NodeChanged(*this);
 }
 
@@ -118,6 +122,16 @@ TTreeNode* TTreeNodes::AddChildObjectSharingText(TTreeNode* Parent, const String
     else if (P.Shown() == P.Count() - 1)
         FPending.push_back(&P);
     return Node;
+}
+
+void TTreeNodes::ReserveChildren(TTreeNode* Parent, std::size_t More)
+{
+    if (More == 0)
+        return;
+    TTreeNode& P = Parent ? *Parent : FRoot;
+    if (!P.FChildren)
+        P.FChildren = std::make_unique<TTreeNode::TChildren>();
+    P.FChildren->Nodes.reserve(P.FChildren->Nodes.size() + More);
 }
 
 void TTreeNodes::ReleaseNodes()

@@ -90,6 +90,9 @@ public:
     // keeps Text alive and unchanged for as long as the node exists (until
     // Clear or the end of the collection).
     TTreeNode* AddChildObjectSharingText(TTreeNode* Parent, const String& Text, void* Data);
+    // Makes room for More children to come under Parent (the top level when
+    // null), so that its list of children grows once; a hint only.
+    void ReserveChildren(TTreeNode* Parent, std::size_t More);
     // Removes every node at once.
     void Clear();
 
