@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 void TPersistent::Assign(const TPersistent* Source)
 {
@@ -78,6 +79,17 @@ void TStringList::AddStrings(std::vector<String>&& Strings)
         FItems = std::move(Strings);
     else
         FItems.insert(FItems.end(), std::make_move_iterator(Strings.begin()), std::make_move_iterator(Strings.end()));
+}
+
+// Room that cannot be had is left to the appends, which grow the list as far
+// as memory lets them.
+void TStringList::Reserve(std::size_t More)
+{
+    try {
+        if (More <= FItems.max_size() - FItems.size())
+            FItems.reserve(FItems.size() + More);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 int TStringList::Add(String S)

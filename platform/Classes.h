@@ -128,7 +128,7 @@ public:
     int Add(String S) override;
     void AddStrings(std::vector<String>&& Strings) override;
     void Clear() override { FItems.clear(); }
-    void Reserve(std::size_t More) override { FItems.reserve(FItems.size() + More); }
+    void Reserve(std::size_t More) override;
     const std::vector<String>& Items() const { return FItems; }
     // Hands the strings over and leaves the list empty.
     std::vector<String> Extract() { return std::exchange(FItems, {}); }

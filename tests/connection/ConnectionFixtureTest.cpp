@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         NullSlot{"mysql_free_result", [] { clientlib::mysql_free_result = nullptr; }, true, ListDatabases,
                  {"kept", "a"},
                  Lines{"mysql_query(H1,\"SHOW DATABASES;\")", "mysql_store_result(H1)", "mysql_num_fields(R1)",
-                       "mysql_fetch_row(R1)", "mysql_fetch_row(R1)"}},
+                       "mysql_num_rows(R1)", "mysql_fetch_row(R1)", "mysql_fetch_row(R1)"}},
         // A failed login holds its handle: the next attempt and the
         // destruction would close it.
         NullSlot{"mysql_close",
@@ -305,7 +305,7 @@ TEST_P(Listings, SendOneStatementAndAppendTheirColumnInServerOrder)
     EXPECT_EQ(LastQuery(), GetParam().Statement);
     EXPECT_EQ(Calls(),
               (Lines{"mysql_query(H1,\"" + GetParam().Logged + "\")", "mysql_store_result(H1)",
-                     "mysql_num_fields(R1)", "mysql_fetch_row(R1)", "mysql_fetch_row(R1)",
+                     "mysql_num_fields(R1)", "mysql_num_rows(R1)", "mysql_fetch_row(R1)", "mysql_fetch_row(R1)",
                      "mysql_fetch_row(R1)", "mysql_fetch_row(R1)", "mysql_free_result(R1)"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -99,6 +100,20 @@ TEST(StringsTest, NestedUpdatesChangeStateOnlyAtTheOutermostPair)
     L.EndUpdate(); // unmatched: ignored
     EXPECT_EQ(L.States, (std::vector<bool>{true, false}));
     EXPECT_EQ(L.Items(), std::vector<String>{"a"});
+}
+
+// A listing makes room for the rows that the library says its result has;
+// a count past what any list can hold is ignored, not a failure.
+TEST(StringsTest, RoomForMoreThanAListCanHoldIsIgnored)
+{
+    TStringList L;
+    L.Add("a");
+    EXPECT_NO_THROW(L.Reserve(SIZE_MAX));
+    EXPECT_NO_THROW(L.Reserve(L.Items().max_size()));
+    L.Reserve(3);
+    L.Add("b");
+    EXPECT_EQ(L.Items(), (std::vector<String>{"a", "b"}));
+    EXPECT_GE(L.Items().capacity(), 4u);
 }
 
 } // namespace

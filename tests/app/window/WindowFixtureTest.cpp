@@ -416,9 +416,10 @@ TEST(Program, LogsInListsAndClosesTheConnectionBeforeTheLibraryGoes)
     Lines Expected = {"load", "mysql_init(null)", "mysql_options(H1,0,30)",
                       "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"typed secret\",null,3306,null,0)"};
     Expected.insert(Expected.end(), Listing.begin(), Listing.end());
-    Expected.insert(Expected.end(), {"mysql_num_fields(R1)", "mysql_fetch_row(R1)", "mysql_free_result(R1)"});
+    Expected.insert(Expected.end(), {"mysql_num_fields(R1)", "mysql_num_rows(R1)", "mysql_fetch_row(R1)", "mysql_free_result(R1)"});
     Expected.insert(Expected.end(), Listing.begin(), Listing.end());
-    Expected.insert(Expected.end(), {"mysql_num_fields(R2)", "mysql_fetch_row(R2)", "mysql_fetch_row(R2)", "mysql_fetch_row(R2)",
+    Expected.insert(Expected.end(), {"mysql_num_fields(R2)", "mysql_num_rows(R2)", "mysql_fetch_row(R2)", "mysql_fetch_row(R2)",
+                                     "mysql_fetch_row(R2)",
                                      "mysql_free_result(R2)", "mysql_close(H1)", "unload", "library unloaded"});
     EXPECT_EQ(Calls, Expected);
 }
