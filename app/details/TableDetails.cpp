@@ -9,7 +9,6 @@
 #include "platform/controls/TreeView.h"
 
 #include <QAction>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -34,8 +33,7 @@ TTableDetails::~TTableDetails() = default;
 
 QString TTableDetails::SettingsFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/catalogue-browser/view.ini");
+    return ViewSettingsFile();
 }
 
 bool TTableDetails::ReadChoice()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -21,6 +22,12 @@ bool SameValue(const QVariant& A, const QVariant& B)
 }
 
 } // namespace
+
+QString ViewSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/catalogue-browser/view.ini");
+}
 
 TSettingsFile::TSettingsFile() = default;
 

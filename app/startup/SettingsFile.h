@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+// The person's view file, view.ini: the table details' choice and the
+// window's layout.
+QString ViewSettingsFile();
+
 class TSettingsFile {
 public:
     TSettingsFile();

@@ -104,6 +104,17 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     FLogin = std::make_unique<TLoginPolicy>(*MySQLConnection1, *FRequests, LoginPrompt);
     FLogin->LoggedIn = [this] { FServers->LoggedIn(); };
     AddDetailsToViews();
+    AddWindowLayout();
+}
+
+// "Fill the Window", in the views' context menus too.
+void TForm1::AddWindowLayout()
+{
+    FLayout = std::make_unique<TWindowLayout>(*this, std::array{ListBox1, ListBox2, ListBox3},
+                                              std::array{Button1, Button2, Button3}, *TreeView1, *Button4);
+    for (TListBox* List : {ListBox1, ListBox2, ListBox3})
+        List->View()->addAction(&FLayout->FillAction());
+    TreeView1->View()->addAction(&FLayout->FillAction());
 }
 
 void TForm1::AddDetailsToViews()

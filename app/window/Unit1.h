@@ -8,6 +8,7 @@
 #include "app/login/ServerChoice.h"
 #include "app/requests/WindowRequests.h"
 #include "app/tree/SchemaTree.h"
+#include "app/window/WindowLayout.h"
 #include "connection/MySQLConnection.h"
 #include "platform/controls/Button.h"
 #include "platform/controls/Form.h"
@@ -93,6 +94,9 @@ public:
     void Refresh(TControl& View);
     // Opens and selects tree nodes by place as they arrive.
     TTreeWalk& TreeWalk() { return FTree.Walk(); }
+    // "Fill the Window", and the layout it switches.
+    QAction& FillAction() const { return FLayout->FillAction(); }
+    TWindowLayout& Layout() const { return *FLayout; }
 
 private:
     // Appends every database to ListBox1; Listed runs once they are in.
@@ -105,6 +109,7 @@ private:
     void ClearTree();
     void AddCopyActionsToViews();
     void AddDetailsToViews();
+    void AddWindowLayout();
     String NodeHint(const TTreeNode& Node) const;
     String FieldHint(int Index) const;
     void Filled(TTreeNode& Node, TDBTreeItem& Item);
@@ -132,6 +137,7 @@ private:
     std::unique_ptr<TTableDetails> FDetails;
     std::unique_ptr<TDefinitionActions> FDefinitions;
     QPointer<TFindWindow> FFind; // owned by the window's widget
+    std::unique_ptr<TWindowLayout> FLayout;
 };
 
 extern TForm1* Form1;

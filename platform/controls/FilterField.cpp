@@ -170,6 +170,15 @@ void TFilterField::Refresh()
     FView->setAccessibleDescription(Summary);
 }
 
+void TFilterField::PlaceView(const QRect& Whole)
+{
+    if (!FView)
+        return;
+    FView->setGeometry(Whole);
+    if (FOpen && parentWidget() != FView.data())
+        Place();
+}
+
 // The field takes the bottom of the view's rectangle: the view keeps the
 // rest of it, so no other control is covered or moved.
 void TFilterField::Place()

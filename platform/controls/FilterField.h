@@ -42,6 +42,9 @@ public:
     void Close();
     // Asks Summarize again what the line under the field says, while open.
     void Refresh();
+    // Gives the view the rectangle Whole in its parent; while the field is
+    // open it takes the bottom of it, as when it opened.
+    void PlaceView(const QRect& Whole);
 
     // The text changed, "" too (also when the field closes).
     std::function<void(const QString& Text)> TextChanged;
