@@ -11,6 +11,7 @@
 // any shortcut of the window can take it.
 #pragma once
 
+#include <QIcon>
 #include <QModelIndex>
 #include <QPointer>
 #include <QRect>
@@ -75,6 +76,9 @@ private:
     bool FOpen = false;
     bool FBuildAsked = false; // on the view's first paint
 };
+
+// The clear button's icon, drawn in the palette's colours at any scale.
+QIcon FilterClearIcon();
 
 // "1,234 of 1,000,000", or that nothing of Total matches.
 QString FilterSummary(long long Shown, long long Total);
