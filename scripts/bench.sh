@@ -54,7 +54,7 @@ if ! $smoke && ! $start_only && ! command -v eatmydata >/dev/null && [[ $EUID -e
 fi
 
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCATALOGUE_BENCH=ON -DCATALOGUE_TESTS=OFF
-cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window filter_probe request_probe find_probe
+cmake --build "$BUILD" -j 2 --target catalogue_bench window_probe bare_window filter_probe request_probe find_probe layout_probe
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR="$(mktemp -d)"
