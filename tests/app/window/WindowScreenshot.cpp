@@ -1,10 +1,12 @@
 // Draws the window as a user sees it after browsing the demo catalogue:
 // the three lists filled, and the tree with a database, a table and both of
-// its groups opened. Usage: window_screenshot PORT FILE.png
+// its groups opened. Usage: window_screenshot [--filled] PORT FILE.png
+// With --filled, the window is 1600 x 1000 with "Fill the Window" on.
 // With --login in place of PORT, draws the login dialog as the window first
 // shows it: the stored settings, the password still to be typed.
 #include "tests/app/WindowTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -74,15 +76,28 @@ bool DrawLoginDialog(TForm1& W, const char* File)
 
 int main(int argc, char** argv)
 {
+    const bool Filled = argc == 4 && std::string_view(argv[1]) == "--filled";
+    if (Filled) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_screenshot PORT|--login FILE.png\n");
+        std::fprintf(stderr, "usage: window_screenshot [--filled] PORT|--login FILE.png\n");
         return 2;
     }
+    // The window as it first opens, whatever the person's own view.ini says.
+    const QTemporaryDir Config;
+    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
     Application->Initialize();
     bool Saved = false;
     {
         auto W = NewWindow();
         W->Show();
+        if (Filled) {
+            W->SetWidth(1600);
+            W->SetHeight(1000);
+            W->FillAction().setChecked(true);
+        }
         if (std::string_view(argv[1]) == "--login") {
             Saved = DrawLoginDialog(*W, argv[2]);
         } else {
