@@ -116,6 +116,7 @@ QWidget* NewPane(QSplitter& Splitter)
 TWindowLayout::TWindowLayout(TForm& Form, std::array<TListBox*, 3> Lists, std::array<TButton*, 3> ListButtons,
                              TTreeView& Tree, TButton& Build)
     : FForm(Form), FLists(Lists), FListButtons(ListButtons), FTree(Tree), FBuild(Build),
+      FClient(Lists[0]->Widget()->parentWidget() ? Lists[0]->Widget()->parentWidget() : Form.Widget()),
       FStoredOuter(Form.Width(), Form.Height()), FFill(new QAction(QStringLiteral("Fill the Window"), this))
 {
     for (TControl* Control : std::initializer_list<TControl*>{Lists[0], Lists[1], Lists[2], ListButtons[0],
@@ -129,8 +130,7 @@ TWindowLayout::TWindowLayout(TForm& Form, std::array<TListBox*, 3> Lists, std::a
     FRowShares = {std::max(1, First.height()),
                   std::max(1, TreeRect.y() + TreeRect.height() - First.y() - First.height() - Handle)};
 
-    QWidget* Window = Form.Widget();
-    FRows = NewSplitter(Qt::Vertical, Window, Handle);
+    FRows = NewSplitter(Qt::Vertical, FClient, Handle);
     FRows->setObjectName(QStringLiteral("TreeSplitter"));
     FColumns = NewSplitter(Qt::Horizontal, FRows, Handle);
     FColumns->setObjectName(QStringLiteral("ListSplitter"));
@@ -149,7 +149,9 @@ TWindowLayout::TWindowLayout(TForm& Form, std::array<TListBox*, 3> Lists, std::a
         SetFilled(Checked);
         Remember();
     });
-    Window->installEventFilter(this);
+    FClient->installEventFilter(this);
+    if (FClient != Form.Widget())
+        Form.Widget()->installEventFilter(this);
 }
 
 TWindowLayout::~TWindowLayout()
@@ -167,12 +169,12 @@ bool TWindowLayout::Say(const QString& Problem)
 
 bool TWindowLayout::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == FForm.Widget() && FFilled) {
-        if (Event->type() == QEvent::Resize)
-            Arrange();
-        else if (Event->type() == QEvent::Close)
-            Remember();
-    }
+    if (!FFilled)
+        return false;
+    if (Watched == FClient && Event->type() == QEvent::Resize)
+        Arrange();
+    if (Watched == FForm.Widget() && Event->type() == QEvent::Close)
+        Remember();
     return false;
 }
 
@@ -217,10 +219,12 @@ void TWindowLayout::Arrange()
     FArranging = true;
     const auto Stored = [this](std::size_t I) { return FStored[I].Stored; };
     const QRect First = Stored(0), Last = Stored(2), Tree = Stored(6), Build = Stored(7);
-    const QSize Frame(FForm.Width() - FForm.ClientWidth(), FForm.Height() - FForm.ClientHeight());
-    const QSize Base = FStoredOuter - Frame;
-    const int WidthGain = FForm.ClientWidth() - Base.width();
-    const int HeightGain = FForm.ClientHeight() - Base.height();
+    // The client area at the stored outer size: the outer size less what
+    // the frame (and anything else about the client area) takes.
+    const QSize Client = FClient->size();
+    const QSize Base = FStoredOuter - (QSize(FForm.Width(), FForm.Height()) - Client);
+    const int WidthGain = Client.width() - Base.width();
+    const int HeightGain = Client.height() - Base.height();
     const int Handle = FColumns->handleWidth();
     const int TreeGap = std::max(0, Tree.y() - First.y() - First.height() - Handle);
 

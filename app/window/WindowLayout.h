@@ -19,6 +19,7 @@
 
 class QAction;
 class QSplitter;
+class QWidget;
 
 class TWindowLayout : public QObject {
 public:
@@ -67,6 +68,7 @@ private:
     TTreeView& FTree;
     TButton& FBuild;
     std::vector<TPlaced> FStored;
+    QWidget* FClient; // the controls' parent: the client area
     QSize FStoredOuter;
     QAction* FFill;
     QSplitter* FRows = nullptr;    // owned by the window's widget, which outlives this
