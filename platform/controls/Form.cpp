@@ -26,6 +26,8 @@ protected:
         const QEvent::Type Type = Event->type();
         if (Type == QEvent::Show || Type == QEvent::Move || Type == QEvent::Resize)
             FForm.FrameChanged();
+        if (Type == QEvent::ApplicationPaletteChange)
+            FForm.ApplyLook(); // a new palette, a dark one say: the window's colours follow it
         return Result;
     }
 

@@ -18,9 +18,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 
 namespace {
@@ -159,6 +161,30 @@ TEST(Look, AtTheScreensScaleTextsFitTheirControlsAndIconsAreSharp)
                       Enlarged.convertToFormat(QImage::Format_ARGB32));
         }
     }
+}
+
+// A palette set while the program runs (the desktop turned dark): the window
+// takes it as it would at its start. Qt tells windows of a new palette only
+// from within the event loop, so this one runs it, last of these tests.
+TEST(Look, TheWindowTakesANewPaletteWhileTheProgramRuns)
+{
+    auto W = NewWindow();
+    W->Show();
+    std::optional<TDarkPalette> Dark;
+    QTimer::singleShot(0, [&] {
+        Dark.emplace();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+    QTimer Limit; // a loop that never got to quit ends anyway, and the test fails
+    Limit.setSingleShot(true);
+    QObject::connect(&Limit, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    Limit.start(10000);
+    QApplication::exec();
+    ASSERT_TRUE(Dark.has_value());
+    const QPalette P = DarkPalette();
+    EXPECT_EQ(W->Widget()->palette().color(QPalette::Window), P.color(QPalette::Button));
+    EXPECT_EQ(W->ListBox1->View()->palette().color(QPalette::Base), P.color(QPalette::Base));
+    EXPECT_EQ(W->Button1->Widget()->palette().color(QPalette::ButtonText), P.color(QPalette::ButtonText));
 }
 
 } // namespace
