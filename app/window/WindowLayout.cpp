@@ -315,7 +315,10 @@ void TWindowLayout::ReadSettings()
         FColumnShares = *Columns;
     if (Rows)
         FRowShares = *Rows;
-    if (Geometry) {
+    // The place and size are the filled window's: with it off the window
+    // opens as the description lays it out.
+    const bool Filled = Fill.toString() == QLatin1String("true");
+    if (Geometry && Filled) {
         QRect Outer((*Geometry)[0], (*Geometry)[1], (*Geometry)[2], (*Geometry)[3]);
         bool Seen = false;
         for (const QScreen* Screen : QGuiApplication::screens()) {
@@ -329,7 +332,7 @@ void TWindowLayout::ReadSettings()
         FForm.SetWidth(Outer.width());
         FForm.SetHeight(Outer.height());
     }
-    SetFilled(Fill.toString() == QLatin1String("true"));
+    SetFilled(Filled);
 }
 
 void TWindowLayout::Remember()

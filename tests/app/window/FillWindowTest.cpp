@@ -185,7 +185,8 @@ TEST_F(FillWindow, TheChoiceTheSizeAndTheSplittersSurviveARestart)
     auto Off = NewWindow();
     Off->Show();
     EXPECT_FALSE(Off->FillAction().isChecked());
-    EXPECT_EQ(Off->Width(), 1000); // the size is kept, the stored layout too
+    EXPECT_EQ(Off->Width(), 696); // the stored size and layout, whatever the filled window's were
+    EXPECT_EQ(Off->Height(), 480);
     ExpectStored(*Off, "off after a restart");
 }
 
