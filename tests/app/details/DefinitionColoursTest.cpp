@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -123,6 +124,12 @@ struct TColoursCase {
     String Definition;
     std::vector<TMark> Marks;
 };
+
+// Named in the tests' list by its name, not by its bytes.
+void PrintTo(const TColoursCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
 
 class ColouredDefinitions : public DefinitionColours, public testing::WithParamInterface<TColoursCase> {};
 
@@ -343,6 +350,11 @@ struct TPlaceCase {
     QRect Available;
     QRect Expected;
 };
+
+void PrintTo(const TPlaceCase& Case, std::ostream* Out)
+{
+    *Out << Case.Name;
+}
 
 class Placed : public testing::TestWithParam<TPlaceCase> {};
 
