@@ -5,7 +5,7 @@
 TControl::TControl(TComponent* AOwner, QWidget* Widget) : TComponent(AOwner), FWidget(Widget)
 {
     if (auto* Form = dynamic_cast<TForm*>(AOwner)) {
-        FWidget->setParent(Form->Widget());
+        FWidget->setParent(Form->ClientArea());
         FWidget->show();
     }
 }

@@ -32,6 +32,8 @@ public:
     ~TFilterField() override;
 
     bool IsOpen() const { return FOpen; }
+    // The view it filters.
+    QAbstractItemView* View() const { return FView; }
     QString Text() const;
     // The field's widgets, made now if they are not yet.
     QLineEdit& Edit();

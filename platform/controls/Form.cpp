@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMenuBar>
 #include <QWindow>
 #include <algorithm>
 
@@ -24,6 +25,8 @@ protected:
     {
         const bool Result = QWidget::event(Event);
         const QEvent::Type Type = Event->type();
+        if (Type == QEvent::Resize)
+            FForm.PlaceClientArea();
         if (Type == QEvent::Show || Type == QEvent::Move || Type == QEvent::Resize)
             FForm.FrameChanged();
         if (Type == QEvent::ApplicationPaletteChange)
@@ -52,7 +55,8 @@ void SetTextColor(QPalette& Palette, const QColor& Color)
 
 } // namespace
 
-TForm::TForm(TComponent* AOwner) : TComponent(AOwner), FWidget(std::make_unique<TFormWidget>(*this))
+TForm::TForm(TComponent* AOwner)
+    : TComponent(AOwner), FWidget(std::make_unique<TFormWidget>(*this)), FClient(new QWidget(FWidget.get()))
 {
     InstallWindowAccessibility();
     FFont.OnChange = [this] { ApplyLook(); };
@@ -101,8 +105,8 @@ int TForm::Width() const { return FWidget->frameGeometry().width(); }
 void TForm::SetWidth(int Value) { SetOuterSize({Value, Height()}); }
 int TForm::Height() const { return FWidget->frameGeometry().height(); }
 void TForm::SetHeight(int Value) { SetOuterSize({Width(), Value}); }
-int TForm::ClientWidth() const { return FWidget->width(); }
-int TForm::ClientHeight() const { return FWidget->height(); }
+int TForm::ClientWidth() const { return FClient->width(); }
+int TForm::ClientHeight() const { return FClient->height(); }
 
 void TForm::SetColor(TColor Value)
 {
@@ -137,6 +141,36 @@ QSize TForm::ClientSizeFor(QSize Outer) const
 {
     const QMargins M = FrameMargins(*FWidget);
     return {std::max(0, Outer.width() - M.left() - M.right()), std::max(0, Outer.height() - M.top() - M.bottom())};
+}
+
+// The menu bar is kept inside the window (not handed to a desktop's global
+// menu), so that the client area's place is the same on every desktop.
+void TForm::SetMenuBar(QMenuBar* Bar)
+{
+    const int Before = MenuBarHeight();
+    delete FMenuBar;
+    FMenuBar = Bar;
+    if (Bar) {
+        Bar->setParent(FWidget.get());
+        Bar->setNativeMenuBar(false);
+        Bar->show();
+    }
+    SetOuterSize({FOuterSize.width(), FOuterSize.height() - Before + MenuBarHeight()});
+    PlaceClientArea();
+}
+
+int TForm::MenuBarHeight() const
+{
+    return FMenuBar ? FMenuBar->sizeHint().height() : 0;
+}
+
+// The bar across the top, the client area below it.
+void TForm::PlaceClientArea()
+{
+    const int Bar = MenuBarHeight();
+    if (FMenuBar)
+        FMenuBar->setGeometry(0, 0, FWidget->width(), Bar);
+    FClient->setGeometry(0, Bar, FWidget->width(), std::max(0, FWidget->height() - Bar));
 }
 
 void TForm::FrameChanged()

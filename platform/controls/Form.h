@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+class QMenuBar;
 class TForm;
 
 // A form's handlers, called with the form they belong to.
@@ -80,9 +81,16 @@ public:
     void SetWidth(int Value);
     int Height() const;
     void SetHeight(int Value);
-    // The client area, where the controls are placed.
+    // The client area, where the controls are placed: the whole window, or
+    // what is below the menu bar.
     int ClientWidth() const;
     int ClientHeight() const;
+    QWidget* ClientArea() const { return FClient; }
+    // Puts Bar (made by the caller, taken by the form) above the client area.
+    // The window's outer height grows by the bar's, so that the client area
+    // and every control keep their sizes and places.
+    void SetMenuBar(QMenuBar* Bar);
+    QMenuBar* MenuBar() const { return FMenuBar; }
 
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
@@ -124,8 +132,12 @@ private:
     void SetOuterSize(QSize Size);
     QSize ClientSizeFor(QSize Outer) const;
     void FrameChanged();
+    void PlaceClientArea();
+    int MenuBarHeight() const;
 
     std::unique_ptr<QWidget> FWidget;
+    QWidget* FClient;               // the controls' parent, in FWidget
+    QMenuBar* FMenuBar = nullptr;   // in FWidget, above FClient
     TFont FFont;
     String FCaption;
     TColor FColor = clBtnFace;

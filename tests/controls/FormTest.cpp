@@ -35,7 +35,7 @@ TEST_F(FormTest, PlacesTheWindowAndEveryControlAsTheDescriptionSays)
         {Form.TreeView1, {18, 258, 161, 161}},
     };
     for (const auto& [Control, Place] : Places) {
-        EXPECT_EQ(Control->Widget()->parentWidget(), Form.Widget()) << Control->Name();
+        EXPECT_EQ(Control->Widget()->parentWidget(), Form.ClientArea()) << Control->Name();
         EXPECT_EQ(Control->Widget()->geometry(), Place) << Control->Name();
     }
 }
