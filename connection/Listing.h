@@ -90,6 +90,7 @@ struct TListingResult {
     std::vector<TForeignKey> Keys;       // ForeignKeys
     TFailure Failure;
     bool LoggedIn = false; // a session was opened for it
+    String ServerVersion;  // the server's, when LoggedIn
     bool Retried = false;  // sent again on a new session, the first one being gone
     bool SessionEnded = false; // it left no session: the next request logs in again
     // LoginFailed without an attempt of its own: it was queued behind a

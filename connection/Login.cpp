@@ -102,6 +102,14 @@ bool TSession::Open(const TLoginSettings& Settings)
     return false;
 }
 
+String TSession::ServerVersion() const
+{
+    const char* Version =
+        FConnected && FClientHandle && clientlib::mysql_get_server_info ? clientlib::mysql_get_server_info(FClientHandle)
+                                                                         : nullptr;
+    return Version ? String(Version) : String();
+}
+
 bool TSession::OpenTunnel(const TLoginSettings& Settings, TEndpoint& To)
 {
     const TMySQLDirectConnect& Direct = *Settings.Direct;

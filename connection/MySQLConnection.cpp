@@ -16,8 +16,39 @@ TMySQLConnection::~TMySQLConnection()
     // A running request is abandoned first; the session is closed on its
     // thread, before the pause. A component that never held a handle has
     // nothing to close and does not pause.
-    if (FRunner && FRunner->Stop())
+    bool Closed = false;
+    for (std::unique_ptr<TRequestRunner>& Runner : FRetired)
+        Closed = Runner->Stop() || Closed;
+    if (FCandidate)
+        Closed = FCandidate->Stop() || Closed;
+    if (FRunner)
+        Closed = FRunner->Stop() || Closed;
+    if (Closed)
         Sleep(kClosePauseMs);
+}
+
+TRequestRunner& TMySQLConnection::Candidate()
+{
+    if (!FCandidate)
+        FCandidate = std::make_unique<TRequestRunner>();
+    return *FCandidate;
+}
+
+void TMySQLConnection::AdoptCandidate()
+{
+    if (!FCandidate)
+        return;
+    if (FRunner) {
+        FRunner->Cancel();
+        FRunner->EndSession();
+        FRetired.push_back(std::move(FRunner));
+    }
+    FRunner = std::move(FCandidate);
+}
+
+void TMySQLConnection::DropCandidate()
+{
+    FCandidate.reset();
 }
 
 TRequestRunner& TMySQLConnection::Requests()

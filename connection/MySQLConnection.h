@@ -77,6 +77,17 @@ public:
     // the caller never waits on the network (RequestRunner.h).
     TRequestRunner& Requests();
 
+    // Another server without ending this session first: the candidate's
+    // requests run on a thread and session of their own (made on first use)
+    // while Requests' session stays as it is. AdoptCandidate makes the
+    // candidate's the component's requests and ends the old session on its
+    // own thread, without waiting for it; DropCandidate ends the candidate.
+    // Neither may be called from within one of the candidate's Done.
+    TRequestRunner& Candidate();
+    bool HasCandidate() const { return FCandidate != nullptr; }
+    void AdoptCandidate();
+    void DropCandidate();
+
     std::string_view ClassName() const override { return "TMySQLConnection"; }
     TPropTable Published() const override;
 
@@ -88,4 +99,9 @@ private:
 
     std::unique_ptr<TMySQLServerOption> FServerOption = std::make_unique<TMySQLServerOption>();
     std::unique_ptr<TRequestRunner> FRunner;
+    std::unique_ptr<TRequestRunner> FCandidate;
+    // Runners of sessions that were ended for another server: their threads
+    // close their sessions and then wait, idle, to be stopped with the
+    // component.
+    std::vector<std::unique_ptr<TRequestRunner>> FRetired;
 };

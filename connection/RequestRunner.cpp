@@ -35,6 +35,7 @@ struct TRequestRunner::TShared {
         TListingRequest Request;
         TLoginSettings Settings;
         const std::function<void(TSession&)>* Call = nullptr;
+        bool EndSession = false; // with Id 0: closes the session, and no one waits
     };
     struct TFinished {
         std::uint64_t Id;
@@ -125,6 +126,18 @@ void TRequestRunner::Call(const std::function<void(TSession& Session)>& Work)
         std::rethrow_exception(Error);
 }
 
+void TRequestRunner::EndSession()
+{
+    Cancel();
+    {
+        std::lock_guard Lock(FShared->Lock);
+        TShared::TJob End;
+        End.EndSession = true;
+        FShared->Queue.push_back(std::move(End));
+    }
+    FShared->Wake.notify_one();
+}
+
 void TRequestRunner::Cancel()
 {
     {
@@ -205,6 +218,10 @@ void TRequestRunner::TShared::Work()
             Running = Job.Id;
             if (Job.Id)
                 Session.Interruption().Begin();
+        }
+        if (Job.EndSession) {
+            Session.Close();
+            continue;
         }
         if (!Job.Id) {
             RunCall(Job);
@@ -289,10 +306,12 @@ TListingResult TRequestRunner::TShared::Run(const TJob& Job)
         // it made still counts.
         const auto Fail = [&Result](const std::exception* Error) {
             const bool LoggedIn = Result.LoggedIn;
+            String Version = std::move(Result.ServerVersion);
             Result = {};
             Result.Outcome = TRequestOutcome::Failed;
             Result.Failure = {0, ExceptionWords(Error)};
             Result.LoggedIn = LoggedIn;
+            Result.ServerVersion = std::move(Version);
         };
         try {
             Serve(Job, Result);
@@ -311,6 +330,8 @@ TListingResult TRequestRunner::TShared::Run(const TJob& Job)
         Result = {};
         Result.LoggedIn = LoggedIn;
     }
+    if (!Session.Connected())
+        Result.ServerVersion.clear();
     Result.SessionEnded = !Session.Connected();
     Phase = TRequestPhase::Idle;
     Result.Elapsed = TClock::now() - Start;
@@ -337,6 +358,7 @@ void TRequestRunner::TShared::Serve(const TJob& Job, TListingResult& Result)
                 return;
             }
             Result.LoggedIn = true;
+            Result.ServerVersion = Session.ServerVersion();
             if (Interruption.Cancelled())
                 return;
         }

@@ -52,6 +52,9 @@ public:
     int FinishedDescriptor() const;
     // Runs Done of every finished request, in the order they finished.
     void DeliverFinished();
+    // Abandons every request queued and closes the session on the request
+    // thread, without waiting for it; the next request logs in again.
+    void EndSession();
     // Abandons every request, without running their Done, closes the
     // session on its thread and ends the thread. A thread that cannot be
     // interrupted now (a host name lookup, or a library that waits where no

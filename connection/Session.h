@@ -52,6 +52,8 @@ public:
     unsigned TunnelPort() const { return FTunnel.LocalPort(); }
     const String& TunnelSocket() const { return FTunnel.LocalSocket(); }
     bool HoldsHandle() const { return FClientHandle != nullptr; }
+    // The server's version as it told it at login; empty without a session.
+    String ServerVersion() const;
     // Lists what Request asks for into Result's names and details, and its
     // failure into Result.Failure; after a failure the rest of Result is as
     // it was. A failure that ends the session (the connection is gone, or no

@@ -1,25 +1,37 @@
 #include "app/details/DefinitionActions.h"
 
+#include "platform/controls/ViewTarget.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 
 TDefinitionActions::TDefinitionActions(QWidget& Window, TTableDetails& Details, TTreeWalk& Walk,
                                        TTableDetails::TSend Send)
-    : FWindow(Window), FDetails(Details), FWalk(Walk), FSend(std::move(Send))
+    : FWindow(Window), FDetails(Details), FWalk(Walk), FSend(std::move(Send)),
+      FShow(new QAction(QStringLiteral("Show &Definition"), &Window))
 {
+    FShow->setShortcut(QKeySequence(Qt::Key_F4));
+    FShow->setShortcutContext(Qt::WindowShortcut);
+    Window.addAction(FShow);
+    QObject::connect(FShow, &QAction::triggered, FShow, [this] {
+        if (const std::optional<TTableTarget> Table = Target())
+            Show(*Table);
+    });
 }
 
 void TDefinitionActions::AddTo(QAbstractItemView& View, TSource Selected)
 {
-    auto* Show = new QAction(QStringLiteral("Show definition"), &View);
-    Show->setShortcut(QKeySequence(Qt::Key_F4));
-    Show->setShortcutContext(Qt::WidgetShortcut);
-    QObject::connect(Show, &QAction::triggered, &View, [this, Selected = std::move(Selected)] {
-        if (const std::optional<TTableTarget> Target = Selected())
-            this->Show(*Target);
-    });
-    View.addAction(Show);
+    FSources.emplace_back(&View, std::move(Selected));
+    View.addAction(FShow);
     View.addAction(&FDetails.Toggle());
+}
+
+std::optional<TTableTarget> TDefinitionActions::Target() const
+{
+    for (const auto& [View, Selected] : FSources)
+        if (TargetView({View}))
+            return Selected();
+    return std::nullopt;
 }
 
 TDefinitionWindow& TDefinitionActions::Show(const TTableTarget& Target)

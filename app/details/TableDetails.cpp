@@ -19,7 +19,7 @@ const char* const kSettingKey = "view/TableDetails";
 } // namespace
 
 TTableDetails::TTableDetails(TListBox& Tables, TSchemaTree& Tree, TSend Send)
-    : FTables(Tables), FSchema(Tree), FTree(Tree.View()), FSend(std::move(Send)), FToggle(new QAction(QStringLiteral("Table details"), this))
+    : FTables(Tables), FSchema(Tree), FTree(Tree.View()), FSend(std::move(Send)), FToggle(new QAction(QStringLiteral("&Table Details"), this))
 {
     for (std::size_t Kind = 1; Kind < FIcons.size(); ++Kind)
         FIcons[Kind] = ShapeIcon(static_cast<TTableKind>(Kind));

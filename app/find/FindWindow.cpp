@@ -286,6 +286,14 @@ void TFindWindow::Finished(const std::shared_ptr<TFoundInbox>& Inbox)
     FArrived = nullptr;
 }
 
+void TFindWindow::ClearResults()
+{
+    FInbox.reset();
+    delete FArrived;
+    FArrived = nullptr;
+    FModel->Clear();
+}
+
 void TFindWindow::Reveal(int Row)
 {
     if (Row < 0 || std::size_t(Row) >= FModel->Count() || !OnReveal)

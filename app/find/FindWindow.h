@@ -78,6 +78,9 @@ public:
     // The search's request has ended: the last rows are taken.
     void Finished(const std::shared_ptr<TFoundInbox>& Inbox);
     void Reveal(int Row);
+    // Another server is shown: the results go, and a search under way is
+    // no longer heard.
+    void ClearResults();
 
     QLineEdit& Text() const { return *FText; }
     QCheckBox& Tables() const { return *FTables; }

@@ -53,6 +53,7 @@ void TLoginPolicy::Ended(TListingRequest& Request, TWindowRequests::TFinished& D
 {
     if (Result.Outcome != TRequestOutcome::LoginFailed) {
         if (Result.LoggedIn) {
+            FServerVersion = Result.ServerVersion;
             FLoggedIn = true;
             FLastAttemptFailed = false;
             if (LoggedIn)
@@ -117,4 +118,43 @@ bool TLoginPolicy::Ask()
     FPrefill = nullptr;
     DetailsToDirect(Login, *FConnection.ServerOption()->DirectConnection());
     return true;
+}
+
+void TLoginPolicy::SwitchServer(std::function<void(bool Switched)> Done)
+{
+    if (FAsking || FRequests.Switching())
+        return;
+    TLoginDetails Login = NextLoginDetails();
+    Login.LastAttemptFailed = false;
+    Login.FailureReason.clear();
+    FAsking = true;
+    const bool Accepted = FPrompt && FPrompt(Login);
+    FAsking = false;
+    if (!Accepted)
+        return;
+    // The requests that waited for a dialog end as their logins did.
+    for (TWaiting& Request : std::exchange(FWaiting, {}))
+        Request.Done(Request.Result);
+    TLoginSettings Settings = FConnection.LoginSettings();
+    auto Direct = std::make_shared<TMySQLDirectConnect>();
+    Direct->Assign(Settings.Direct.get());
+    Direct->TimeOut = Settings.Direct->TimeOut;
+    DetailsToDirect(Login, *Direct);
+    Settings.Direct = Direct;
+    FRequests.Switch(std::move(Settings), [this, Direct, Done = std::move(Done)](TListingResult& Result) {
+        const bool Switched = Result.Outcome == TRequestOutcome::Listed;
+        if (Switched) {
+            TMySQLDirectConnect& Own = *FConnection.ServerOption()->DirectConnection();
+            Own.Assign(Direct.get());
+            Own.TimeOut = Direct->TimeOut;
+            FPrefill = nullptr;
+            FServerVersion = Result.ServerVersion;
+            FLoggedIn = true;
+            FLastAttemptFailed = false;
+            if (LoggedIn)
+                LoggedIn();
+        }
+        if (Done)
+            Done(Switched);
+    });
 }

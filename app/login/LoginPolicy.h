@@ -40,6 +40,17 @@ public:
     // with OK.
     void PrefillNextLogin(std::function<void(TLoginDetails&)> Prefill) { FPrefill = std::move(Prefill); }
 
+    // Another server: the dialog, with the details of the server of this
+    // session. Cancel changes nothing. OK cancels every request (those that
+    // wait for a dialog too) and logs in with what was accepted, while this
+    // session stays: on success (Done(true), after LoggedIn) the accepted
+    // settings are the connection's and its old session ends; a failure
+    // (Done(false), the status line saying why) keeps the session and the
+    // settings as they were.
+    void SwitchServer(std::function<void(bool Switched)> Done);
+    // The version of the server of the last login; empty before one.
+    const String& ServerVersion() const { return FServerVersion; }
+
 private:
     struct TWaiting {
         TListingRequest Request;
@@ -69,6 +80,7 @@ private:
     bool FAskScheduled = false; // it opens on the event loop's next turn
     std::deque<TWaiting> FWaiting; // in the order they were made
     std::function<void(TLoginDetails&)> FPrefill;
+    String FServerVersion;
     // Owns the scheduled dialog, which goes with the policy.
     QObject FContext;
 };

@@ -124,6 +124,18 @@ void TServers::Accepted(const String& Name, bool Remembered)
     FLoginTo = Remembered ? Name : String();
 }
 
+bool TServers::Forget(const String& Name)
+{
+    if (!Store().Forget(Name))
+        return false;
+    FKeyring.Remove(Name);
+    if (FLoginTo == Name)
+        FLoginTo.clear();
+    if (FChosen == Name)
+        FChosen = String();
+    return true;
+}
+
 void TServers::LoggedIn()
 {
     if (!FLoginTo.empty())
@@ -320,10 +332,8 @@ void TServerChoice::Forget()
     const TServerOffer* Offer = Offered();
     if (!Offer || !Offer->Remembered)
         return;
-    const String Name = Offer->Name;
-    if (!FServers.Store().Forget(Name))
+    if (!FServers.Forget(Offer->Name))
         return ShowProblem(FServers.Store().Problem());
-    FServers.Keyring().Remove(Name);
     ShowProblem({});
     const int Index = FBox->currentIndex();
     FBox->setCurrentIndex(0); // New server, without filling the fields

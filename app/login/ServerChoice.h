@@ -74,6 +74,11 @@ public:
     // A login with the details last accepted has succeeded: a remembered
     // server becomes the one last used.
     void LoggedIn();
+    // The remembered server of the details last accepted; empty for none.
+    const String& AcceptedServer() const { return FLoginTo; }
+    // Forgets the remembered server Name and the password kept for it; false
+    // with the store's problem when it could not.
+    bool Forget(const String& Name);
 
     TServerStore& Store();
     TKeyring& Keyring() { return FKeyring; }

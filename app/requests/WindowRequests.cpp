@@ -1,13 +1,21 @@
 #include "app/requests/WindowRequests.h"
 
+#include "connection/RequestRunner.h"
+
+#include <QAction>
 #include <QKeySequence>
-#include <QShortcut>
 #include <QSocketNotifier>
 #include <QWidget>
 
 TWindowRequests::TWindowRequests(QWidget& Window, TMySQLConnection& Connection, std::vector<QWidget*> Actions)
-    : FWindow(Window), FConnection(Connection), FActions(Actions.begin(), Actions.end())
+    : FWindow(Window), FConnection(Connection), FActions(Actions.begin(), Actions.end()),
+      FCancel(new QAction(QStringLiteral("&Cancel"), &Window))
 {
+    FCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    FCancel->setShortcutContext(Qt::WindowShortcut);
+    FCancel->setEnabled(false);
+    Window.addAction(FCancel);
+    QObject::connect(FCancel, &QAction::triggered, this, [this] { Cancel(); });
 }
 
 TStatusLine& TWindowRequests::Status()
@@ -15,10 +23,6 @@ TStatusLine& TWindowRequests::Status()
     if (!FStatus) {
         FStatus = std::make_unique<TStatusLine>(FWindow);
         FStatus->OnCancel = [this] { Cancel(); };
-        FEscape = new QShortcut(QKeySequence(Qt::Key_Escape), &FWindow);
-        FEscape->setContext(Qt::WindowShortcut);
-        FEscape->setEnabled(false);
-        QObject::connect(FEscape, &QShortcut::activated, this, [this] { Cancel(); });
     }
     return *FStatus;
 }
@@ -64,6 +68,64 @@ void TWindowRequests::Start(TListingRequest Request, TFinished Finished)
 void TWindowRequests::Cancel()
 {
     FConnection.Requests().Cancel();
+    if (FSwitching && FConnection.HasCandidate())
+        FConnection.Candidate().Cancel();
+}
+
+void TWindowRequests::Switch(TLoginSettings Settings, TFinished Done)
+{
+    if (FSwitching)
+        return;
+    Cancel();
+    FConnection.DropCandidate(); // one that failed before, not yet settled
+    FSwitching = true;
+    const unsigned Generation = ++FSwitches;
+    FSwitchTarget = {Settings.Direct->Host, Settings.Direct->Port};
+    TRequestRunner& Candidate = FConnection.Candidate();
+    FCandidateFinished = new QSocketNotifier(Candidate.FinishedDescriptor(), QSocketNotifier::Read, this);
+    QObject::connect(FCandidateFinished, &QSocketNotifier::activated, this, [this] {
+        FCandidateFinished->setEnabled(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FSwitching && FConnection.HasCandidate())
+                    FConnection.Candidate().DeliverFinished();
+            },
+            Qt::QueuedConnection);
+    });
+    Candidate.Start(TListingRequest::Databases(), std::move(Settings),
+                    [this, Generation, Done = std::move(Done)](TListingResult& Result) {
+                        // From within the candidate's own call: it may be
+                        // adopted now, but is dropped only once that call has
+                        // returned.
+                        const bool Switched = Result.Outcome == TRequestOutcome::Listed;
+                        FSwitching = false;
+                        delete std::exchange(FCandidateFinished, nullptr);
+                        if (Switched)
+                            Adopt();
+                        else
+                            QMetaObject::invokeMethod(
+                                this,
+                                [this, Generation] {
+                                    if (Generation == FSwitches && !FSwitching)
+                                        FConnection.DropCandidate();
+                                },
+                                Qt::QueuedConnection);
+                        Status().ShowFinished(FinishedText(TListingRequest::Databases(), Result, FSwitchTarget, false));
+                        Done(Result);
+                        ShowState();
+                    });
+    ShowState();
+}
+
+// The candidate becomes the connection's requests, whose end is heard from
+// now on.
+void TWindowRequests::Adopt()
+{
+    delete std::exchange(FFinished, nullptr);
+    FConnection.AdoptCandidate();
+    FHadSession = true;
+    HearFinishedRequests();
 }
 
 void TWindowRequests::Delivered(const TUnderWay& Ended, TListingResult& Result)
@@ -83,9 +145,11 @@ void TWindowRequests::ShowState()
         if (Action)
             Action->setEnabled(!Running);
     Status(); // made with the first request
-    FEscape->setEnabled(Running);
+    FCancel->setEnabled(Running);
     if (Running)
         FStatus->ShowRunning([this] {
+            if (FSwitching)
+                return RunningText(TListingRequest::Databases(), TRequestPhase::LoggingIn, FSwitchTarget);
             if (FUnderWay.empty())
                 return QString();
             const TUnderWay& First = FUnderWay.front();

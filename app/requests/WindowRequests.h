@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class QShortcut;
+class QAction;
 class QSocketNotifier;
 class QWidget;
 
@@ -35,9 +35,20 @@ public:
     void Start(TListingRequest Request, TFinished Finished);
     // Abandons every request under way; each one's Finished runs at once.
     void Cancel();
-    bool Busy() const { return !FUnderWay.empty(); }
+    bool Busy() const { return !FUnderWay.empty() || FSwitching; }
+
+    // Another server: cancels every request under way, then logs in with
+    // Settings on the connection's candidate (MySQLConnection.h) while the
+    // session stays. Done runs once that login has listed the databases
+    // (the candidate's session is the connection's from then on) or failed
+    // or was cancelled (the session is kept). A request of the old session
+    // that ends later is never heard of.
+    void Switch(TLoginSettings Settings, TFinished Done);
+    bool Switching() const { return FSwitching; }
 
     TStatusLine& Status();
+    // "Cancel" (Escape): a window action, enabled while a request is under way.
+    QAction& CancelAction() const { return *FCancel; }
 
 private:
     struct TUnderWay {
@@ -48,13 +59,18 @@ private:
     void Delivered(const TUnderWay& Request, TListingResult& Result);
     void ShowState();
     void HearFinishedRequests();
+    void Adopt();
 
     QWidget& FWindow;
     TMySQLConnection& FConnection;
     std::vector<QPointer<QWidget>> FActions;
     std::unique_ptr<TStatusLine> FStatus;
     QSocketNotifier* FFinished = nullptr;
-    QShortcut* FEscape = nullptr;
+    QAction* FCancel;
     std::deque<TUnderWay> FUnderWay; // in the order they were started, so ended
     bool FHadSession = false;        // a request has found a session open
+    bool FSwitching = false;
+    unsigned FSwitches = 0; // counts them; only the last one is settled
+    QSocketNotifier* FCandidateFinished = nullptr;
+    TLoginTarget FSwitchTarget;
 };

@@ -1,27 +1,24 @@
 #include "app/window/CopyActions.h"
 
 #include "platform/controls/DisplayText.h"
+#include "platform/controls/ViewTarget.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-QAction* CopyAction(QAbstractItemView& View, const QString& Text, TNameSource Source)
+void Copy(const std::optional<String>& Copied)
 {
-    auto* Action = new QAction(Text, &View);
-    QObject::connect(Action, &QAction::triggered, &View, [Source = std::move(Source)] {
-        if (const std::optional<String> Copied = Source())
-            QGuiApplication::clipboard()->setText(DisplayText(*Copied));
-    });
-    View.addAction(Action);
-    return Action;
+    if (Copied)
+        QGuiApplication::clipboard()->setText(DisplayText(*Copied));
 }
 
 // The other actions added to the view, after a separator.
@@ -39,28 +36,62 @@ void AddViewsOtherActions(QMenu& Menu, const QAbstractItemView& View, std::initi
 
 } // namespace
 
-void AddCopyActions(QAbstractItemView& View, TNameSource Name, TNameSource Identifier)
+TCopyActions::TCopyActions(QWidget& Window)
+    : FName(new QAction(QStringLiteral("&Copy Name"), &Window)),
+      FIdentifier(new QAction(QStringLiteral("Copy as &Identifier"), &Window))
 {
-    QAction* CopyName = CopyAction(View, QStringLiteral("Copy name"), Name);
-    QAction* CopyIdentifier = CopyAction(View, QStringLiteral("Copy as identifier"), Identifier);
-    // The shortcut belongs to the view alone, and takes the place of the
-    // view's own copy of the drawn text.
-    CopyName->setShortcuts(QKeySequence::Copy);
-    CopyName->setShortcutContext(Qt::WidgetShortcut);
+    WatchFocusForActions();
+    // A window's key: a line edit that has the focus takes its own copy
+    // first, and the key copies nothing where no view has the focus.
+    FName->setShortcuts(QKeySequence::Copy);
+    FName->setShortcutContext(Qt::WindowShortcut);
+    Window.addAction(FName);
+    QObject::connect(FName, &QAction::triggered, FName, [this] { Copy(Name()); });
+    QObject::connect(FIdentifier, &QAction::triggered, FIdentifier, [this] { Copy(Identifier()); });
+}
 
+void TCopyActions::AddView(QAbstractItemView& View, TNameSource Name, TNameSource Identifier)
+{
+    FViews.push_back({&View, std::move(Name), std::move(Identifier)});
+    View.addAction(FName);
+    View.addAction(FIdentifier);
     View.setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(&View, &QWidget::customContextMenuRequested, &View,
-                     [&View, CopyName, CopyIdentifier, Name, Identifier](const QPoint& At) {
-                         CopyName->setEnabled(Name().has_value());
-                         CopyIdentifier->setEnabled(Identifier().has_value());
-                         // Every action of the view, the two copies first.
-                         QMenu Menu;
-                         Menu.addAction(CopyName);
-                         Menu.addAction(CopyIdentifier);
-                         AddViewsOtherActions(Menu, View, {CopyName, CopyIdentifier});
-                         Menu.exec(View.viewport()->mapToGlobal(At));
-                         // The shortcut stays live whatever the menu showed.
-                         CopyName->setEnabled(true);
-                         CopyIdentifier->setEnabled(true);
-                     });
+                     [this, &View](const QPoint& At) { ShowMenu(View, At); });
+}
+
+const TCopyActions::TView* TCopyActions::Target() const
+{
+    for (const TView& View : FViews)
+        if (TargetView({View.View}))
+            return &View;
+    return nullptr;
+}
+
+std::optional<String> TCopyActions::Name() const
+{
+    const TView* View = Target();
+    return View ? View->Name() : std::nullopt;
+}
+
+std::optional<String> TCopyActions::Identifier() const
+{
+    const TView* View = Target();
+    return View ? View->Identifier() : std::nullopt;
+}
+
+// Every action of the view, the two copies first; while it is open they
+// act on this view.
+void TCopyActions::ShowMenu(QAbstractItemView& View, const QPoint& At)
+{
+    const TContextMenuOf Context(View);
+    if (MenuOpens)
+        MenuOpens();
+    QMenu Menu;
+    Menu.addAction(FName);
+    Menu.addAction(FIdentifier);
+    AddViewsOtherActions(Menu, View, {FName, FIdentifier});
+    Menu.exec(View.viewport()->mapToGlobal(At));
+    if (MenuClosed)
+        MenuClosed();
 }

@@ -5,9 +5,9 @@
 #include "app/window/Unit1.h"
 #include "platform/controls/FilterField.h"
 #include "platform/controls/TreeItemView.h"
+#include "platform/controls/ViewTarget.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 
@@ -26,28 +26,55 @@ QAction* WindowAction(QWidget& Window, const QString& Text, const QKeySequence& 
     return Action;
 }
 
-bool Holds(const QWidget* Outer, const QWidget* Inner)
-{
-    return Outer && Inner && (Outer == Inner || Outer->isAncestorOf(Inner));
-}
-
-// Whether the focus is in View or in its filter field.
-bool HasFocus(const QWidget* View, const TFilterField* Filter)
-{
-    const QWidget* Focus = QApplication::focusWidget();
-    return Holds(View, Focus) || Holds(Filter, Focus);
-}
-
 } // namespace
 
 void TForm1::AddFindAndRefresh()
 {
     const std::vector<QWidget*> Views = {ListBox1->View(), ListBox2->View(), ListBox3->View(), TreeView1->View()};
-    QAction* Find = WindowAction(*Widget(), QStringLiteral("Find in the catalogue…"),
+    QAction* Find = WindowAction(*Widget(), QStringLiteral("&Find in the Catalogue…"),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), Views);
     QObject::connect(Find, &QAction::triggered, Find, [this] { ShowFind(); });
-    QAction* Again = WindowAction(*Widget(), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), Views);
+    QAction* Again = WindowAction(*Widget(), QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5), Views);
     QObject::connect(Again, &QAction::triggered, Again, [this] { Refresh(); });
+    // Opens the filter field of the view it acts on; the field itself takes
+    // the key while it has the focus.
+    QAction* Filter = WindowAction(*Widget(), QStringLiteral("F&ilter…"), QKeySequence::Find, {});
+    QObject::connect(Filter, &QAction::triggered, Filter, [this] {
+        if (TFilterField* Field = TargetFilter())
+            Field->Open();
+    });
+    FFindAction = Find;
+    FRefreshAction = Again;
+    FFilterAction = Filter;
+}
+
+// The filter field of the view that the window's actions act on.
+TFilterField* TForm1::TargetFilter() const
+{
+    if (TControl* View = TargetControl())
+        return View == TreeView1 ? TreeView1->FilterField() : static_cast<TListBox*>(View)->FilterField();
+    return nullptr;
+}
+
+TControl* TForm1::TargetControl() const
+{
+    const QAbstractItemView* View = TargetView({ListBox1->View(), ListBox2->View(), ListBox3->View(), TreeView1->View()});
+    for (TListBox* List : {ListBox1, ListBox2, ListBox3})
+        if (View == List->View())
+            return List;
+    return View && View == TreeView1->View() ? TreeView1 : nullptr;
+}
+
+// Whether the view the window's actions act on shows anything to list
+// again.
+bool TForm1::CanRefresh() const
+{
+    const TControl* View = TargetControl();
+    if (!View || Busy())
+        return false;
+    if (View == TreeView1)
+        return TreeView1->Items().TopLevelCount() > 0;
+    return static_cast<const TListBox*>(View)->Items().Count() > 0;
 }
 
 TFindWindow* TForm1::FindWindow() const
@@ -98,11 +125,8 @@ void TForm1::Reveal(const TFoundRow& Row)
 
 void TForm1::Refresh()
 {
-    for (TListBox* List : {ListBox1, ListBox2, ListBox3})
-        if (HasFocus(List->Widget(), List->FilterField()))
-            return RefreshList(*List);
-    if (HasFocus(TreeView1->Widget(), TreeView1->FilterField()))
-        Refresh(*TreeView1);
+    if (TControl* View = TargetControl())
+        Refresh(*View);
 }
 
 void TForm1::Refresh(TControl& View)

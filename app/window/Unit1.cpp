@@ -99,12 +99,16 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     AddCopyActionsToViews();
     AddFindAndRefresh();
     FRequests = std::make_unique<TWindowRequests>(
-        *Widget(), *MySQLConnection1,
+        *ClientArea(), *MySQLConnection1,
         std::vector<QWidget*>{Button1->Widget(), Button2->Widget(), Button3->Widget(), Button4->Widget()});
     FLogin = std::make_unique<TLoginPolicy>(*MySQLConnection1, *FRequests, LoginPrompt);
-    FLogin->LoggedIn = [this] { FServers->LoggedIn(); };
+    FLogin->LoggedIn = [this] {
+        FServers->LoggedIn();
+        ShowLoggedInServer();
+    };
     AddDetailsToViews();
     AddWindowLayout();
+    AddMenuBar();
 }
 
 // "Fill the Window", in the views' context menus too.
@@ -184,15 +188,16 @@ String TForm1::FieldHint(int Index) const
 
 void TForm1::AddCopyActionsToViews()
 {
+    FCopy = std::make_unique<TCopyActions>(*Widget());
     for (TListBox* List : {ListBox1, ListBox2, ListBox3}) {
         auto Name = [List]() -> std::optional<String> {
             String Text;
             return SelectedText(*List, Text) ? std::optional(Text) : std::nullopt;
         };
-        AddCopyActions(*List->View(), Name, [Name] { return AsIdentifier(Name()); });
+        FCopy->AddView(*List->View(), Name, [Name] { return AsIdentifier(Name()); });
     }
     TTreeView* Tree = TreeView1;
-    AddCopyActions(
+    FCopy->AddView(
         *Tree->View(),
         [Tree]() -> std::optional<String> {
             const TTreeNode* Node = Tree->Selected();

@@ -8,6 +8,8 @@
 #include "app/login/ServerChoice.h"
 #include "app/requests/WindowRequests.h"
 #include "app/tree/SchemaTree.h"
+#include "app/window/CopyActions.h"
+#include "app/window/MenuBar.h"
 #include "app/window/WindowLayout.h"
 #include "connection/MySQLConnection.h"
 #include "platform/controls/Button.h"
@@ -24,6 +26,9 @@
 #include <unordered_map>
 #include <vector>
 
+class QAction;
+class QMenu;
+class TFilterField;
 class TFindWindow;
 class TListBox;
 struct TFoundRow;
@@ -98,6 +103,35 @@ public:
     QAction& FillAction() const { return FLayout->FillAction(); }
     TWindowLayout& Layout() const { return *FLayout; }
 
+    // The menu bar (MenuActions.cpp) and the copy actions it shares with the
+    // views' context menus.
+    TMenuBar& Menu() const { return *FMenu; }
+    TCopyActions& CopyActions() const { return *FCopy; }
+    QAction& FindAction() const { return *FFindAction; }
+    QAction& RefreshAction() const { return *FRefreshAction; }
+    QAction& FilterAction() const { return *FFilterAction; }
+    // "Connect to Another Server…": the login dialog, opened on the server
+    // shown or on the remembered server Name; OK ends this session and logs
+    // in to the other, Cancel or a failed login keeps this one.
+    void ConnectToAnotherServer(const String& Name = {});
+    // "New Window": the program again, started as Program with the server
+    // shown named on its command line (never its password).
+    void OpenNewWindow();
+    QString Program;
+    // The process "New Window" started last; 0 for none.
+    qint64 NewWindowProcess() const { return FNewWindowProcess; }
+    // "Forget This Server…": asks first (Confirm), then forgets the
+    // remembered server shown and its keyring entry.
+    void ForgetThisServer();
+    std::function<bool(const QString& Question)> Confirm;
+    // What the window shows: the remembered server's name, else
+    // user@host:port; empty before the first login.
+    const String& ServerShown() const { return FServerShown; }
+    // Help's windows, made when first asked for.
+    QWidget* ShowShortcuts();
+    QWidget* ShowAbout();
+    QString AboutText() const;
+
 private:
     // Appends every database to ListBox1; Listed runs once they are in.
     void ListDatabases(std::function<void()> Listed);
@@ -120,6 +154,14 @@ private:
     std::optional<String> SelectedDatabase() const;
     void RefreshList(TListBox& List);
     void RefreshTree();
+    TControl* TargetControl() const;
+    TFilterField* TargetFilter() const;
+    bool CanRefresh() const;
+    // MenuActions.cpp
+    void AddMenuBar();
+    void FillRemembered(QMenu& Menu);
+    void ShowLoggedInServer();
+    void ClearForAnotherServer();
 
     // Nothing is read or asked until the first login dialog.
     std::unique_ptr<TServers> FServers = std::make_unique<TServers>();
@@ -138,6 +180,15 @@ private:
     std::unique_ptr<TDefinitionActions> FDefinitions;
     QPointer<TFindWindow> FFind; // owned by the window's widget
     std::unique_ptr<TWindowLayout> FLayout;
+    std::unique_ptr<TCopyActions> FCopy;
+    QAction* FFindAction = nullptr;
+    QAction* FRefreshAction = nullptr;
+    QAction* FFilterAction = nullptr;
+    TMenuBar* FMenu = nullptr; // owned by the window's widget
+    String FServerShown;
+    String FServerName; // the remembered server shown; empty for none
+    qint64 FNewWindowProcess = 0;
+    QPointer<QWidget> FShortcuts, FAbout;
 };
 
 extern TForm1* Form1;

@@ -196,6 +196,7 @@ protected:
     }
     static QString Choose(QAbstractItemView& View, const QString& Entry)
     {
+        View.setFocus();
         for (QAction* Action : View.actions())
             if (Action->text() == Entry)
                 Action->trigger();
@@ -225,16 +226,16 @@ TEST_F(CopyingNames, EachKindOfNodeCopiesItsNameAndItsQualifiedIdentifier)
         ASSERT_NE(Node, nullptr);
         W->TreeView1->SetSelected(Node);
         QGuiApplication::clipboard()->setText("before");
-        EXPECT_EQ(Choose(View, "Copy as identifier"), Case.Identifier);
+        EXPECT_EQ(Choose(View, "Copy as &Identifier"), Case.Identifier);
         EXPECT_EQ(PressCopy(View), QString::fromStdString(Case.Path.back()));
         QGuiApplication::clipboard()->setText("before");
-        EXPECT_EQ(Choose(View, "Copy name"), QString::fromStdString(Case.Path.back()));
+        EXPECT_EQ(Choose(View, "&Copy Name"), QString::fromStdString(Case.Path.back()));
     }
 
     W->TreeView1->SetSelected(nullptr);
     QGuiApplication::clipboard()->setText("before");
     EXPECT_EQ(PressCopy(View), "before");
-    EXPECT_EQ(Choose(View, "Copy as identifier"), "before");
+    EXPECT_EQ(Choose(View, "Copy as &Identifier"), "before");
 }
 
 TEST_F(CopyingNames, AListItemIsQuotedAloneAndCopiedAsItIsDrawn)
@@ -244,7 +245,7 @@ TEST_F(CopyingNames, AListItemIsQuotedAloneAndCopiedAsItIsDrawn)
     for (TListBox* List : {W->ListBox1, W->ListBox2, W->ListBox3}) {
         const QString Name = QString::fromStdString(List->Items().Get(List->ItemIndex()));
         EXPECT_EQ(PressCopy(*List->View()), Name);
-        EXPECT_EQ(Choose(*List->View(), "Copy as identifier"), "`" + QString(Name).replace("`", "``") + "`");
+        EXPECT_EQ(Choose(*List->View(), "Copy as &Identifier"), "`" + QString(Name).replace("`", "``") + "`");
     }
 
     // Bytes that are not UTF-8 copy as they are drawn, with replacement
@@ -255,7 +256,7 @@ TEST_F(CopyingNames, AListItemIsQuotedAloneAndCopiedAsItIsDrawn)
     const QString Drawn = QString::fromUtf8(Bytes);
     ASSERT_EQ(Drawn.count(QChar::ReplacementCharacter), 3);
     EXPECT_EQ(PressCopy(*W->ListBox1->View()), Drawn);
-    EXPECT_EQ(Choose(*W->ListBox1->View(), "Copy as identifier"), "`" + QString(Drawn).replace("`", "``") + "`");
+    EXPECT_EQ(Choose(*W->ListBox1->View(), "Copy as &Identifier"), "`" + QString(Drawn).replace("`", "``") + "`");
     EXPECT_EQ(W->ListBox1->Items().Get(W->ListBox1->ItemIndex()), Bytes);
 }
 

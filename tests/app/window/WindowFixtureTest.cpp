@@ -200,8 +200,9 @@ TEST_F(WindowOverFixture, ANarrowerResultListsNamesWithoutHints)
     EXPECT_FALSE(Fields.data(Fields.index(0, 0), Qt::ToolTipRole).isValid());
 
     W->TreeView1->SetSelected(Table);
+    W->TreeView1->View()->setFocus();
     for (QAction* Action : W->TreeView1->View()->actions())
-        if (Action->text() == "Copy as identifier")
+        if (Action->text() == "Copy as &Identifier")
             Action->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("`n\xff`.`n\xff`"));
 }
@@ -282,7 +283,7 @@ TEST_F(WindowOverFixture, TheAcceptedLoginReachesTheLibraryExactly)
     ASSERT_GE(All.size(), 4u);
     EXPECT_EQ(Lines(All.begin(), All.begin() + 4), (Lines{"mysql_init(null)", "mysql_options(H1,0,30)",
                               R"(mysql_real_connect(H1,"db.example","reader","s\xE9cret\"",null,3307,null,0))",
-                              R"(mysql_query(H1,"SHOW DATABASES;"))"}));
+                              "mysql_get_server_info(H1)"}));
 }
 
 TEST_F(WindowOverFixture, CancelSendsNothingAndChangesNoSetting)
@@ -414,7 +415,8 @@ TEST(Program, LogsInListsAndClosesTheConnectionBeforeTheLibraryGoes)
     EXPECT_EQ(Run.Output, "desktop file name: catalogue-browser\nlogin dialogs: 1\nListBox1: first\nListBox1: second\n");
     const Lines Listing = {"mysql_query(H1,\"SHOW DATABASES;\")", "mysql_store_result(H1)"};
     Lines Expected = {"load", "mysql_init(null)", "mysql_options(H1,0,30)",
-                      "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"typed secret\",null,3306,null,0)"};
+                      "mysql_real_connect(H1,\"127.0.0.1\",\"root\",\"typed secret\",null,3306,null,0)",
+                      "mysql_get_server_info(H1)"};
     Expected.insert(Expected.end(), Listing.begin(), Listing.end());
     Expected.insert(Expected.end(), {"mysql_num_fields(R1)", "mysql_num_rows(R1)", "mysql_fetch_row(R1)", "mysql_free_result(R1)"});
     Expected.insert(Expected.end(), Listing.begin(), Listing.end());

@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,7 +48,10 @@ TEST(Window, LoadsItsLayoutAndSettingsFromTheDescription)
     EXPECT_EQ(W->Left(), 192);
     EXPECT_EQ(W->Top(), 107);
     EXPECT_EQ(W->Width(), 696);
-    EXPECT_EQ(W->Height(), 480);
+    // The stored outer height, and the menu bar's above the client area.
+    ASSERT_NE(W->MenuBar(), nullptr);
+    EXPECT_GT(W->MenuBar()->height(), 0);
+    EXPECT_EQ(W->Height(), 480 + W->MenuBar()->height());
     EXPECT_EQ(W->Color(), clBtnFace);
     EXPECT_EQ(W->Font().Name(), "MS Sans Serif");
     EXPECT_EQ(W->Font().Height(), -11);
