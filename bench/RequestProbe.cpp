@@ -19,6 +19,15 @@
 // medians of 5 runs of "list database" on a new session ("login_and_list_ms",
 // after Disconnect) and on a session killed by the server ("reconnect_and_retry_ms":
 // the statement fails, the request logs in again and sends it once more).
+//
+//   request_probe PORT --switch=DATABASE
+//
+// Lists the tables of DATABASE and opens its node in the tree, then
+// connects to another server (the same one again, through the login
+// dialog's answer) and prints the longest time the GUI thread did not
+// answer from OK until the lists and the tree were cleared and the new
+// session was in ("switch_gap_ms"), the most it ran in one go meanwhile
+// ("switch_busy_us"), and the names shown before ("switch_names").
 #include "bench/BenchWindow.h"
 #include "bench/ProbeFigures.h"
 #include "bench/RawListing.h"
@@ -137,6 +146,34 @@ void Reconnects(TForm1& Window, unsigned Port)
     PrintFigure("reconnect_and_retry_ms", Median(Reconnect));
 }
 
+void Switches(TForm1& Window, const String& Database)
+{
+    SelectItem(*Window.ListBox1, Database);
+    Window.Button2->Click();
+    AwaitRequests(Window);
+    Window.Button4->Click();
+    AwaitRequests(Window);
+    TTreeNode& Node = ChildNode(*Window.TreeView1, nullptr, Database);
+    Node.Expand();
+    AwaitRequests(Window);
+    PaintNow(*Window.TreeView1->View());
+    const int Names = Window.ListBox2->Items().Count() + Window.TreeView1->Items().Count();
+    TGaps Switch{};
+    {
+        const TGapWatch Watch(1);
+        Window.ConnectToAnotherServer();
+        AwaitRequests(Window);
+        PaintNow(*Window.ListBox2->View());
+        PaintNow(*Window.TreeView1->View());
+        Switch = {Watch.LargestGapMs(), Watch.LargestBusyUs()};
+    }
+    if (Window.ListBox2->Items().Count() != 0 || Window.TreeView1->Items().Count() != 0)
+        throw std::runtime_error("the names of the first session are still shown");
+    PrintFigure("switch_names", Names);
+    PrintFigure("switch_gap_ms", static_cast<double>(Switch.Ms));
+    PrintFigure("switch_busy_us", Switch.BusyUs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,14 +181,18 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::vector<String> Databases;
     String Cancelled;
+    String Switched;
     for (int I = 2; I < argc; ++I) {
-        if (std::strncmp(argv[I], "--cancel=", 9) == 0)
+        if (std::strncmp(argv[I], "--switch=", 9) == 0)
+            Switched = argv[I] + 9;
+        else if (std::strncmp(argv[I], "--cancel=", 9) == 0)
             Cancelled = argv[I] + 9;
         else
             Databases.push_back(argv[I]);
     }
-    if (Databases.empty()) {
-        std::fprintf(stderr, "usage: request_probe PORT DATABASE... [--cancel=CANCELLED]\n");
+    if (Databases.empty() && Switched.empty()) {
+        std::fprintf(stderr, "usage: request_probe PORT DATABASE... [--cancel=CANCELLED]\n"
+                             "       request_probe PORT --switch=DATABASE\n");
         return 2;
     }
     try {
@@ -159,6 +200,11 @@ int main(int argc, char** argv)
         auto Window = NewShownWindow(Port);
         Window->Button1->Click();
         AwaitRequests(*Window);
+        if (!Switched.empty()) {
+            Switches(*Window, Switched);
+            std::fflush(stdout);
+            _exit(0);
+        }
         for (const String& Database : Databases)
             Gaps(*Window, Database);
         Cancels(*Window, Cancelled.empty() ? Databases.back() : Cancelled);

@@ -1,5 +1,7 @@
 #include "app/tree/TreeFill.h"
 
+#include "platform/FreeLater.h"
+
 #include <algorithm>
 
 void TTreeFill::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId)
@@ -82,8 +84,8 @@ void TTreeFill::Clear()
     FFills.clear();
     if (FTree)
         FTree->Items().Clear();
-    FNodeHints.clear();
-    FItems.clear();
+    FreeLater(FNodeHints, FNodeHints.size());
+    FreeLater(FItems, FItems.size());
 }
 
 String TTreeFill::Hint(const TTreeNode& Node) const

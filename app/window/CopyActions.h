@@ -11,6 +11,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QPoint;
 class QWidget;
 
 // The selected item's name, or the name as an identifier; nothing when

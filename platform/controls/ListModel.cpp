@@ -1,5 +1,7 @@
 #include "platform/controls/ListModel.h"
 
+#include "platform/FreeLater.h"
+
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/ItemHint.h"
 
@@ -60,7 +62,7 @@ void TListModel::Append(std::vector<String>&& Items)
 void TListModel::Clear()
 {
     beginResetModel();
-    FItems.clear();
+    FreeLater(FItems, FItems.size());
     FShown = 0;
     if (FFilter)
         FFilter->ItemsCleared();

@@ -2,6 +2,7 @@
 
 #include "platform/controls/TreeModel.h"
 #include "platform/controls/TreeView.h"
+#include "platform/FreeLater.h"
 
 #include <algorithm>
 #include <new>
@@ -134,16 +135,33 @@ void TTreeNodes::ReserveChildren(TTreeNode* Parent, std::size_t More)
     P.FChildren->Nodes.reserve(P.FChildren->Nodes.size() + More);
 }
 
+// The nodes, their blocks and texts are referenced by nothing once the
+// model has been reset: a large tree is freed off this thread.
 void TTreeNodes::ReleaseNodes()
 {
-    FRoot.FChildren.reset();
-    for (const TBlock& Block : FBlocks) {
-        for (std::size_t I = 0; I < Block.Used; ++I)
-            Block.Nodes[I].~TTreeNode();
-        ::operator delete(Block.Nodes);
-    }
-    FBlocks.clear();
-    FTexts.clear();
+    struct TReleased : TFreeable {
+        std::unique_ptr<TTreeNode::TChildren> Top;
+        std::vector<TBlock> Blocks;
+        std::deque<String> Texts;
+        ~TReleased() override
+        {
+            Top.reset();
+            for (const TBlock& Block : Blocks) {
+                for (std::size_t I = 0; I < Block.Used; ++I)
+                    Block.Nodes[I].~TTreeNode();
+                ::operator delete(Block.Nodes);
+            }
+        }
+    };
+    auto Released = std::make_unique<TReleased>();
+    Released->Top = std::move(FRoot.FChildren);
+    Released->Blocks = std::exchange(FBlocks, {});
+    Released->Texts = std::exchange(FTexts, {});
+    std::size_t Nodes = 0;
+    for (const TBlock& Block : Released->Blocks)
+        Nodes += Block.Used;
+    if (Nodes >= 4096)
+        FreeLater(std::move(Released));
 }
 
 void TTreeNodes::Clear()

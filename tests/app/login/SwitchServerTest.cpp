@@ -8,11 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
 
 namespace {
+
+// user@127.0.0.1:PORT, as the title names a server that is not remembered.
+std::string Shown(const char* User, unsigned Port)
+{
+    std::string Text(User);
+    return Text.append("@127.0.0.1:").append(std::to_string(Port));
+}
 
 class SwitchServer : public testing::Test {
 protected:
@@ -73,7 +81,7 @@ protected:
     {
         EXPECT_EQ(ItemsOf(*W->ListBox1), Databases);
         EXPECT_EQ(ItemsOf(*W->ListBox2), Tables);
-        EXPECT_EQ(W->Caption(), "first_user@127.0.0.1:" + std::to_string(First->Port()));
+        EXPECT_EQ(W->Caption(), Shown("first_user", First->Port()));
         W->ListBox1->Clear();
         W->Button1->Click();
         AwaitRequests(*W);
@@ -104,9 +112,10 @@ TEST_F(SwitchServer, ShowsOnlyTheSecondsNamesAndEndsTheFirstsSession)
     EXPECT_TRUE(ItemsOf(*W->ListBox2).empty());
     EXPECT_TRUE(ItemsOf(*W->ListBox3).empty());
     EXPECT_EQ(W->TreeView1->Items().Count(), 0);
-    const std::string Shown = "root@127.0.0.1:" + std::to_string(Second->Port());
-    EXPECT_EQ(W->Caption(), Shown);
-    EXPECT_EQ(W->Requests().Status().Message()->text().toStdString(), "Connected to " + Shown + ".");
+    const std::string Title = Shown("root", Second->Port());
+    EXPECT_EQ(W->Caption(), Title);
+    EXPECT_EQ(W->Requests().Status().Message()->text().toStdString(),
+              std::string("Connected to ").append(Title).append("."));
     // The first server no longer has the window's session.
     EXPECT_TRUE(QTest::qWaitFor([] { return FirstSessions() == 0; }, 10000)) << FirstSessions();
 
@@ -135,7 +144,7 @@ TEST_F(SwitchServer, ARequestOfTheFirstThatEndsAfterTheSwitchChangesNothing)
     W->ConnectToAnotherServer();
     First->Resume();
     AwaitRequests(*W);
-    ASSERT_EQ(W->Caption(), "root@127.0.0.1:" + std::to_string(Second->Port()));
+    ASSERT_EQ(W->Caption(), Shown("root", Second->Port()));
     QTest::qWait(300); // time for anything of the first to arrive
     EXPECT_TRUE(ItemsOf(*W->ListBox3).empty());
     EXPECT_TRUE(ItemsOf(*W->ListBox1).empty());

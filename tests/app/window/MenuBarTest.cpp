@@ -298,7 +298,7 @@ TEST_F(MenuBarTest, NewWindowStartsTheProgramForTheSameServerWithoutThePassword)
     Item("&Server", "&New Window")->trigger();
     const qint64 Id = W->NewWindowProcess();
     ASSERT_GT(Id, 0);
-    const std::string Proc = "/proc/" + std::to_string(Id);
+    const std::string Proc = std::string("/proc/").append(std::to_string(Id));
     // The arguments are there once the program has been started.
     ASSERT_TRUE(QTest::qWaitFor([&] { return FileOf(Proc + "/cmdline").find("mysql") != std::string::npos; }, 10000));
     std::string Arguments = FileOf(Proc + "/cmdline");
@@ -306,7 +306,7 @@ TEST_F(MenuBarTest, NewWindowStartsTheProgramForTheSameServerWithoutThePassword)
     kill(pid_t(Id), SIGTERM);
     std::replace(Arguments.begin(), Arguments.end(), '\0', ' ');
     EXPECT_NE(Arguments.find(PROGRAM), std::string::npos) << Arguments;
-    EXPECT_NE(Arguments.find("mysql://menu_window@127.0.0.1:" + std::to_string(Server.Port())), std::string::npos)
+    EXPECT_NE(Arguments.find(std::string("mysql://menu_window@127.0.0.1:").append(std::to_string(Server.Port()))), std::string::npos)
         << Arguments;
     EXPECT_EQ(Arguments.find("n3w-w1ndow"), std::string::npos);
     EXPECT_FALSE(Environment.empty());
