@@ -103,9 +103,10 @@ void TForm1::ConnectToAnotherServer(const String& Name)
         FServers->Choose(Name);
     else
         FServers->Choose(FServerName, false);
-    FLogin->SwitchServer([this](bool Switched) {
+    FLogin->SwitchServer([this, Shown = FServerName](bool Switched) {
+        // The server shown stays the one the servers log in to again.
         if (!Switched)
-            return;
+            return FServers->Accepted(Shown, !Shown.empty());
         ClearForAnotherServer();
         FRequests->Status().ShowFinished(QStringLiteral("Connected to ") + DisplayText(FServerShown) +
                                          QStringLiteral("."));

@@ -274,6 +274,57 @@ TEST_F(MenuBarTest, F10ReachesTheBarAndTheControlsKeepTheirRectanglesBelowIt)
     }
 }
 
+// A remembered server in the submenu opens the dialog on it, filled from
+// it; once it is shown, Forget asks, and forgets it only on Yes.
+TEST_F(MenuBarTest, ARememberedServerOpensTheDialogOnItAndForgetAsksFirst)
+{
+    const TLoginDetails Kept{.Host = "127.0.0.1", .Port = TestServer::Shared().Port(), .User = "root",
+                             .Password = "", .LastAttemptFailed = false};
+    ASSERT_TRUE(W->Servers().Store().Remember("menu kept", Kept));
+    QMenu& Remembered = W->Menu().RememberedMenu();
+    Remembered.popup(W->Widget()->mapToGlobal(QPoint(0, 0)));
+    QAction* Offered = nullptr;
+    for (QAction* Action : Remembered.actions())
+        if (Action->text() == "menu kept")
+            Offered = Action;
+    Remembered.hide();
+    ASSERT_NE(Offered, nullptr);
+
+    // What the dialog opens with; it tells the servers what was accepted.
+    String Chosen;
+    bool Filled = false;
+    W->LoginPrompt = [&](TLoginDetails& Details) {
+        Chosen = W->Servers().Chosen();
+        Filled = W->Servers().FillFromChosen();
+        W->Servers().Accepted("menu kept", true);
+        Details.Port = Kept.Port;
+        return true;
+    };
+    Offered->trigger();
+    AwaitRequests(*W);
+    EXPECT_EQ(Chosen, "menu kept");
+    EXPECT_TRUE(Filled);
+    ASSERT_TRUE(W->MySQLConnection1->Connected());
+    EXPECT_EQ(W->Caption(), "menu kept");
+    W->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W->Widget()));
+    EXPECT_TRUE(EnabledInMenu("&Server", "&Forget This Server…"));
+
+    QString Question;
+    bool Yes = false;
+    W->Confirm = [&](const QString& Asked) {
+        Question = Asked;
+        return Yes;
+    };
+    Item("&Server", "&Forget This Server…")->trigger();
+    EXPECT_TRUE(Question.contains("menu kept")) << Question.toStdString();
+    EXPECT_NE(W->Servers().Find("menu kept"), nullptr);
+    Yes = true;
+    Item("&Server", "&Forget This Server…")->trigger();
+    EXPECT_EQ(W->Servers().Find("menu kept"), nullptr);
+    EXPECT_FALSE(EnabledInMenu("&Server", "&Forget This Server…"));
+}
+
 std::string FileOf(const std::string& Path)
 {
     std::ifstream In(Path, std::ios::binary);
