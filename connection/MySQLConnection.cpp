@@ -38,6 +38,8 @@ void TMySQLConnection::AdoptCandidate()
 {
     if (!FCandidate)
         return;
+    // Those whose sessions are closed go now; their threads are idle.
+    std::erase_if(FRetired, [](const std::unique_ptr<TRequestRunner>& Runner) { return Runner->SessionEnded(); });
     if (FRunner) {
         FRunner->Cancel();
         FRunner->EndSession();

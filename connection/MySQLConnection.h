@@ -101,7 +101,7 @@ private:
     std::unique_ptr<TRequestRunner> FRunner;
     std::unique_ptr<TRequestRunner> FCandidate;
     // Runners of sessions that were ended for another server: their threads
-    // close their sessions and then wait, idle, to be stopped with the
-    // component.
+    // close their sessions and then wait, idle, to be stopped at the next
+    // switch or with the component.
     std::vector<std::unique_ptr<TRequestRunner>> FRetired;
 };

@@ -62,6 +62,7 @@ struct TRequestRunner::TShared {
     // The thread's alone, but for what TSession lets other threads read.
     TSession Session;
     std::atomic<TRequestPhase> Phase = TRequestPhase::Idle;
+    std::atomic<bool> Ended = false; // by EndSession
     const int FinishedEvent;
 
     // Under Lock.
@@ -136,6 +137,11 @@ void TRequestRunner::EndSession()
         FShared->Queue.push_back(std::move(End));
     }
     FShared->Wake.notify_one();
+}
+
+bool TRequestRunner::SessionEnded() const
+{
+    return FShared->Ended;
 }
 
 void TRequestRunner::Cancel()
@@ -221,6 +227,7 @@ void TRequestRunner::TShared::Work()
         }
         if (Job.EndSession) {
             Session.Close();
+            Ended = true;
             continue;
         }
         if (!Job.Id) {

@@ -55,6 +55,9 @@ public:
     // Abandons every request queued and closes the session on the request
     // thread, without waiting for it; the next request logs in again.
     void EndSession();
+    // True once the session that EndSession ended is closed: the thread is
+    // idle, and Stop ends it without a wait on anything.
+    bool SessionEnded() const;
     // Abandons every request, without running their Done, closes the
     // session on its thread and ends the thread. A thread that cannot be
     // interrupted now (a host name lookup, or a library that waits where no

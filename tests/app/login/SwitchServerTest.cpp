@@ -129,6 +129,16 @@ TEST_F(SwitchServer, ShowsOnlyTheSecondsNamesAndEndsTheFirstsSession)
     AwaitRequests(*W);
     EXPECT_NE(TopLevel(*W->TreeView1, "second_only"), nullptr);
     EXPECT_EQ(TopLevel(*W->TreeView1, kShopDb), nullptr);
+
+    // And back again: the first's names, none of the second's.
+    AnswerWith(First->Port());
+    W->ConnectToAnotherServer();
+    AwaitRequests(*W);
+    EXPECT_EQ(W->Caption(), Shown("root", First->Port()));
+    EXPECT_EQ(W->TreeView1->Items().Count(), 0);
+    W->Button1->Click();
+    AwaitRequests(*W);
+    EXPECT_EQ(ItemsOf(*W->ListBox1), First->ClientColumn("SHOW DATABASES;"));
 }
 
 // The first server stops answering in the middle of a listing; the switch
