@@ -41,13 +41,12 @@ TMenuBar::TMenuBar(QWidget& Window, const TSharedActions& Shared)
     Edit->addAction(Shared.Filter);
     Edit->addAction(Shared.Find);
 
-    QMenu* View = AddMenu(QStringLiteral("&View"));
+    QMenu* View = FView = AddMenu(QStringLiteral("&View"));
     View->addAction(Shared.Refresh);
     View->addAction(Shared.ShowDefinition);
     View->addAction(Shared.TableDetails);
     View->addSeparator();
-    // The checkable "Fill the Window" goes here, before this separator.
-    View->addSeparator();
+    FFillPlace = View->addSeparator();
     View->addAction(Shared.Cancel);
 
     QMenu* Help = AddMenu(QStringLiteral("&Help"));
@@ -68,6 +67,11 @@ TMenuBar::TMenuBar(QWidget& Window, const TSharedActions& Shared)
             FBar->setActiveAction(Menus.first());
         }
     });
+}
+
+void TMenuBar::AddFill(QAction& Fill)
+{
+    FView->insertAction(FFillPlace, &Fill);
 }
 
 QMenu* TMenuBar::AddMenu(const QString& Title)

@@ -51,6 +51,10 @@ public:
     void EnableWhen(QAction& Action, std::function<bool()> CanAct);
     void MenuOpens();
     void MenuClosed();
+    // Puts the window's "Fill the Window" in the View menu, after Table
+    // Details. The layout it switches is made once the bar is in place, so
+    // that the window's stored size already holds the bar.
+    void AddFill(QAction& Fill);
     // Fills the remembered servers' submenu, as it opens.
     std::function<void(QMenu& Menu)> FillRemembered;
 
@@ -64,6 +68,8 @@ private:
 
     QWidget& FWindow;
     QMenuBar* FBar;
+    QMenu* FView;
+    QAction* FFillPlace; // the separator that "Fill the Window" goes before
     QAction* FConnect;
     QMenu* FRemembered;
     QAction* FNewWindow;

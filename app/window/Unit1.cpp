@@ -107,11 +107,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
         ShowLoggedInServer();
     };
     AddDetailsToViews();
-    AddWindowLayout();
     AddMenuBar();
+    AddWindowLayout();
 }
 
-// "Fill the Window", in the views' context menus too.
+// "Fill the Window", in the View menu and the views' context menus. Made
+// after the menu bar, whose height the window's stored size then holds.
 void TForm1::AddWindowLayout()
 {
     FLayout = std::make_unique<TWindowLayout>(*this, std::array{ListBox1, ListBox2, ListBox3},
@@ -119,6 +120,7 @@ void TForm1::AddWindowLayout()
     for (TListBox* List : {ListBox1, ListBox2, ListBox3})
         List->View()->addAction(&FLayout->FillAction());
     TreeView1->View()->addAction(&FLayout->FillAction());
+    FMenu->AddFill(FLayout->FillAction());
 }
 
 void TForm1::AddDetailsToViews()

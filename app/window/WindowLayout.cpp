@@ -117,7 +117,7 @@ TWindowLayout::TWindowLayout(TForm& Form, std::array<TListBox*, 3> Lists, std::a
                              TTreeView& Tree, TButton& Build)
     : FForm(Form), FLists(Lists), FListButtons(ListButtons), FTree(Tree), FBuild(Build),
       FClient(Lists[0]->Widget()->parentWidget() ? Lists[0]->Widget()->parentWidget() : Form.Widget()),
-      FStoredOuter(Form.Width(), Form.Height()), FFill(new QAction(QStringLiteral("Fill the Window"), this))
+      FStoredOuter(Form.Width(), Form.Height()), FFill(new QAction(QStringLiteral("&Fill the Window"), this))
 {
     for (TControl* Control : std::initializer_list<TControl*>{Lists[0], Lists[1], Lists[2], ListButtons[0],
                                                               ListButtons[1], ListButtons[2], &Tree, &Build})

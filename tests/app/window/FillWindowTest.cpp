@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -83,7 +84,7 @@ TEST_F(FillWindow, AtTheStoredSizeEveryControlIsAtItsStoredRectangleOnAndOff)
     auto W = NewWindow();
     W->Show();
     EXPECT_FALSE(W->FillAction().isChecked());
-    EXPECT_EQ(W->FillAction().text(), "Fill the Window");
+    EXPECT_EQ(W->FillAction().text(), "&Fill the Window");
     EXPECT_TRUE(W->FillAction().isCheckable());
     ExpectStored(*W, "off");
     W->FillAction().setChecked(true);
@@ -186,7 +187,7 @@ TEST_F(FillWindow, TheChoiceTheSizeAndTheSplittersSurviveARestart)
     Off->Show();
     EXPECT_FALSE(Off->FillAction().isChecked());
     EXPECT_EQ(Off->Width(), 696); // the stored size and layout, whatever the filled window's were
-    EXPECT_EQ(Off->Height(), 480);
+    EXPECT_EQ(Off->Height(), 480 + Off->MenuBar()->height());
     ExpectStored(*Off, "off after a restart");
 }
 

@@ -92,6 +92,7 @@ const TItem Items[] = {
     {"&View", "&Refresh", "F5"},
     {"&View", "Show &Definition", "F4"},
     {"&View", "&Table Details", ""},
+    {"&View", "&Fill the Window", ""},
     {"&View", "&Cancel", "Esc"},
     {"&Help", "&Keyboard Shortcuts", "F1"},
     {"&Help", "&About Catalogue Browser", ""},
@@ -110,6 +111,8 @@ TEST_F(MenuBarTest, EachMenuOffersItsItemsWithTheirKeysAndTheBarIsReadByScreenRe
         EXPECT_EQ(Action->shortcut().toString(QKeySequence::PortableText), QString::fromUtf8(Expected.Key));
     }
     EXPECT_TRUE(Item("&View", "&Table Details")->isCheckable());
+    EXPECT_TRUE(Item("&View", "&Fill the Window")->isCheckable());
+    EXPECT_EQ(Item("&View", "&Fill the Window"), &W->FillAction()); // the views' context menus' own
     EXPECT_EQ(Item("&Help", "&Keyboard Shortcuts")->shortcuts(),
               (QList<QKeySequence>{QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Question)}));
     ASSERT_NE(MenuOf("&Server"), nullptr);
