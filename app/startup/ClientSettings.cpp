@@ -71,19 +71,32 @@ bool ParseSeconds(std::string_view Text, std::uint32_t& Seconds, std::string& Wh
     return true;
 }
 
+namespace {
+
+const struct {
+    std::string_view Name;
+    TMySQLEncryption Mode;
+} kSslModes[] = {
+    {"DISABLED", meOff},
+    {"PREFERRED", mePreferred},
+    {"REQUIRED", meRequired},
+    {"VERIFY_IDENTITY", meVerifyServer},
+};
+
+} // namespace
+
+std::string_view SslModeName(TMySQLEncryption Mode)
+{
+    for (const auto& Known : kSslModes)
+        if (Known.Mode == Mode)
+            return Known.Name;
+    return "DISABLED";
+}
+
 bool ParseSslMode(std::string_view Text, TMySQLEncryption& Mode, std::string& Why)
 {
-    static const struct {
-        std::string_view Name;
-        TMySQLEncryption Mode;
-    } Modes[] = {
-        {"DISABLED", meOff},
-        {"PREFERRED", mePreferred},
-        {"REQUIRED", meRequired},
-        {"VERIFY_IDENTITY", meVerifyServer},
-    };
     const std::string Name = Upper(Text);
-    for (const auto& Known : Modes) {
+    for (const auto& Known : kSslModes) {
         if (Name == Known.Name) {
             Mode = Known.Mode;
             return true;

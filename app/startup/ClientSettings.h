@@ -48,6 +48,9 @@ bool ParseSeconds(std::string_view Text, std::uint32_t& Seconds, std::string& Wh
 // program's Off, Preferred, Required and Verify server. VERIFY_CA is refused
 // by name: the program checks a server's certificate and its host together.
 bool ParseSslMode(std::string_view Text, TMySQLEncryption& Mode, std::string& Why);
+// A mode as ParseSslMode reads it: "DISABLED", "PREFERRED", "REQUIRED" or
+// "VERIFY_IDENTITY".
+std::string_view SslModeName(TMySQLEncryption Mode);
 // An SSH host, [USER@]HOST[:PORT] or a Host alias of ~/.ssh/config, its
 // HOST[:PORT] read as an address's is. It is handed to ssh as an argument:
 // it must not read as an option of ssh's, nor hold a blank. Defined with

@@ -23,7 +23,36 @@ void Show(std::ostream& Out, const TLoginField&, TMySQLEncryption Mode)
     Out << EncryptionModeName(Mode);
 }
 
+// A value as its command-line option reads it; empty for none given.
+std::string OptionText(const String& Value)
+{
+    return Value;
+}
+
+std::string OptionText(std::uint32_t Value)
+{
+    return Value == 0 ? std::string() : std::to_string(Value);
+}
+
+std::string OptionText(TMySQLEncryption Mode)
+{
+    return std::string(SslModeName(Mode));
+}
+
 } // namespace
+
+std::vector<std::string> CommandLineOf(const TLoginDetails& Details)
+{
+    std::vector<std::string> Options;
+    ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
+        if (Field.Secret() || Field.Flag.Long.empty() || !Slots.Details)
+            return;
+        const std::string Value = OptionText(Details.*Slots.Details);
+        if (!Value.empty())
+            Options.push_back(std::string("--").append(Field.Flag.Long).append("=").append(Value));
+    });
+    return Options;
+}
 
 void DetailsFromDirect(const TMySQLDirectConnect& Direct, TLoginDetails& Details)
 {

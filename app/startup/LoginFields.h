@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 // Reads a value from text; false with the reason in Why, in words that
 // follow the setting's name ("--port=x: ...").
@@ -135,6 +136,12 @@ void ForEachLoginField(TVisit&& Visit)
 void DetailsFromDirect(const TMySQLDirectConnect& Direct, TLoginDetails& Details);
 // Every field of the details into the component's settings, the password too.
 void DetailsToDirect(const TLoginDetails& Details, TMySQLDirectConnect& Direct);
+
+// The command line's options that give every field of Details that has
+// one, the password's aside: "--host=…", "--port=…", each value as the
+// option reads it. Another run of the program given them opens the login
+// dialog on the same server, reached the same way.
+std::vector<std::string> CommandLineOf(const TLoginDetails& Details);
 
 // A setting that the command line or the option files read has a client
 // setting to be read into, and one the servers file keeps a field of the

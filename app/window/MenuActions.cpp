@@ -2,6 +2,7 @@
 // when it can act, another server in place of the one shown, a new window,
 // forgetting a remembered server, and Help's windows.
 #include "app/find/FindWindow.h"
+#include "app/startup/LoginFields.h"
 #include "app/window/Unit1.h"
 #include "mysql/mysql.h"
 #include "platform/controls/DisplayText.h"
@@ -15,10 +16,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 extern const char* const LicenceText; // LICENSE, built in
@@ -143,17 +143,18 @@ void TForm1::OpenNewWindow()
 {
     if (FServerShown.empty())
         return;
-    const TMySQLDirectConnect& Direct = *MySQLConnection1->ServerOption()->DirectConnection();
+    // A remembered server by its name; any other by every setting that
+    // says where it is and how it is reached (the SSH host, the socket, the
+    // encryption and its files too), so that the new window's dialog opens
+    // on the same server reached the same way.
     QStringList Arguments;
     if (!FServerName.empty()) {
-        Arguments << QStringLiteral("--server") << QString::fromStdString(FServerName);
+        Arguments << QStringLiteral("--server") << QString::fromLocal8Bit(FServerName);
     } else {
-        QUrl Address;
-        Address.setScheme(QStringLiteral("mysql"));
-        Address.setUserName(QString::fromStdString(Direct.UserName));
-        Address.setHost(QString::fromStdString(Direct.Host));
-        Address.setPort(int(Direct.Port));
-        Arguments << Address.toString(QUrl::FullyEncoded);
+        TLoginDetails Details;
+        DetailsFromDirect(*MySQLConnection1->ServerOption()->DirectConnection(), Details);
+        for (const std::string& Option : CommandLineOf(Details))
+            Arguments << QString::fromLocal8Bit(Option);
     }
     QProcess Process;
     Process.setProgram(Program);

@@ -193,6 +193,28 @@ INSTANTIATE_TEST_SUITE_P(Table, LoginField, testing::ValuesIn(AllFields()),
                              return Name;
                          });
 
+// Another run of the program given CommandLineOf's options has every field
+// that has an option as it was, and never the password.
+TEST(LoginFields, TheirOptionsGiveAnotherRunTheSameServer)
+{
+    TLoginDetails Details = kBase, Expected = kBase;
+    ForEachLoginField([&](const TLoginField& Field, const auto& Slots) {
+        if (!Slots.Details)
+            return;
+        Details.*Slots.Details = Sample(Field, Slots);
+        if (!Field.Secret() && !Field.Flag.Long.empty())
+            Expected.*Slots.Details = Sample(Field, Slots);
+    });
+    const std::vector<std::string> Options = CommandLineOf(Details);
+    const TCommandLineResult Result = Parse(Options);
+    ASSERT_EQ(Result.Action, TCommandLineAction::Run) << Result.Text;
+    TLoginDetails Again = kBase;
+    Result.Options.Settings.ApplyTo(Again);
+    EXPECT_EQ(Again, Expected);
+    for (const std::string& Option : Options)
+        EXPECT_EQ(Option.find(Details.Password), std::string::npos) << Option;
+}
+
 // What the table itself must say: every setting the dialog shows reaches
 // the component and is remembered (the password excepted); every client
 // setting is read from somewhere; no name is used twice.

@@ -354,14 +354,15 @@ TEST_F(MenuBarTest, NewWindowStartsTheProgramForTheSameServerWithoutThePassword)
     ASSERT_GT(Id, 0);
     const std::string Proc = std::string("/proc/").append(std::to_string(Id));
     // The arguments are there once the program has been started.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FileOf(Proc + "/cmdline").find("mysql") != std::string::npos; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FileOf(Proc + "/cmdline").find("--user=") != std::string::npos; }, 10000));
     std::string Arguments = FileOf(Proc + "/cmdline");
     const std::string Environment = FileOf(Proc + "/environ");
     kill(pid_t(Id), SIGTERM);
     std::replace(Arguments.begin(), Arguments.end(), '\0', ' ');
     EXPECT_NE(Arguments.find(PROGRAM), std::string::npos) << Arguments;
-    EXPECT_NE(Arguments.find(std::string("mysql://menu_window@127.0.0.1:").append(std::to_string(Server.Port()))), std::string::npos)
-        << Arguments;
+    for (const std::string& Option : {std::string("--host=127.0.0.1"), std::string("--user=menu_window"),
+                                      std::string("--port=").append(std::to_string(Server.Port()))})
+        EXPECT_NE(Arguments.find(Option), std::string::npos) << Option << " in " << Arguments;
     EXPECT_EQ(Arguments.find("n3w-w1ndow"), std::string::npos);
     EXPECT_FALSE(Environment.empty());
     EXPECT_EQ(Environment.find("n3w-w1ndow"), std::string::npos);
