@@ -12,13 +12,13 @@
 #pragma once
 
 #include <QIcon>
+#include <QAbstractItemView>
 #include <QModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
 
-class QAbstractItemView;
 class QLabel;
 class QLineEdit;
 
