@@ -5,7 +5,7 @@
 #include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <stdexcept>
 
 namespace {

@@ -2,15 +2,14 @@
 
 #include "tests/app/WindowTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QListView>
 #include <QScrollBar>
 #include <QWindow>
 #include <algorithm>
-#include <climits>
 #include <stdexcept>
 #include <string>
 
@@ -73,16 +72,16 @@ void PaintNow(QAbstractScrollArea& View)
         throw std::runtime_error("the view was not painted");
 }
 
-// Every row is of one height, so the scroll range covers every row once it is
-// the height of them all less the viewport's.
+// A list box's view finds its rows by number: its scroll bar counts rows,
+// and covers every row, less a page, once told of them.
 bool LaidOut(QAbstractScrollArea& View)
 {
-    auto* List = qobject_cast<QListView*>(&View);
-    const int Rows = List ? List->model()->rowCount(List->rootIndex()) : 0;
+    auto* List = qobject_cast<QAbstractItemView*>(&View);
+    const int Rows = List && List->model() ? List->model()->rowCount(List->rootIndex()) : 0;
     if (Rows == 0)
         return true;
-    const long long Whole = static_cast<long long>(Rows) * List->sizeHintForRow(0) - List->viewport()->height();
-    return List->verticalScrollBar()->maximum() >= std::min<long long>(Whole, INT_MAX);
+    const QScrollBar& Bar = *List->verticalScrollBar();
+    return static_cast<long long>(Bar.maximum()) + Bar.pageStep() >= Rows;
 }
 
 void AwaitLaidOut(QAbstractScrollArea& View)

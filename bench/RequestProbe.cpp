@@ -35,7 +35,7 @@
 #include "platform/controls/TreeItemView.h"
 #include "tests/app/WindowTestSupport.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QTest>
 
 #include <algorithm>

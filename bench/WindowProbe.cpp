@@ -22,7 +22,7 @@
 #include "platform/controls/TreeModel.h"
 #include "tests/app/WindowTestSupport.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +75,7 @@ void PrintStep(const char* Key, const std::function<void()>& Step)
 // The steps of a user at the end of a long list and a long tree.
 void UseFullWindow(TForm1& Window, TTreeNode& Database)
 {
-    QListView& List = *Window.ListBox2->View();
+    QAbstractItemView& List = *Window.ListBox2->View();
     TTreeItemView& Tree = *Window.TreeView1->View();
     const int Last = Window.ListBox2->Items().Count() - 1;
     TTreeNode* LastTable = Database.Count() > 0 ? Database.Item(Database.Count() - 1) : nullptr;

@@ -7,9 +7,9 @@
 #include "platform/controls/TreeItemView.h"
 #include "platform/controls/ViewTarget.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QLineEdit>
-#include <QListView>
 
 namespace {
 

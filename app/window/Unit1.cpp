@@ -7,7 +7,7 @@
 #include "connection/SqlText.h"
 #include "platform/controls/TreeItemView.h"
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QTimer>
 
 TForm1* Form1 = nullptr;

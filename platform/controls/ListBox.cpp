@@ -3,7 +3,8 @@
 #include "platform/controls/FilterField.h"
 #include "platform/controls/ListModel.h"
 
-#include <QListView>
+#include "platform/controls/TreeItemView.h"
+
 #include <QStyledItemDelegate>
 
 // Gives every row the list box's ItemHeight. The view asks only the first
@@ -23,9 +24,6 @@ public:
 };
 
 namespace {
-
-// Rows laid out in one turn: a few milliseconds' worth.
-constexpr int LayoutBatch = 50000;
 
 // The list box's items as a string list; they live in the model.
 class TListBoxStrings : public TStrings {
@@ -48,23 +46,15 @@ private:
 } // namespace
 
 TListBox::TListBox(TComponent* AOwner)
-    : TControl(AOwner, new QListView),
+    : TControl(AOwner, new TTreeItemView),
       FModel(new TListModel(View())),
       FHeights(new TItemHeightDelegate(View())),
       FItems(std::make_unique<TListBoxStrings>(*FModel))
 {
-    QListView* V = View();
-    V->setUniformItemSizes(true);
-    // Scrolling an item at a time keeps a table of every row's scroll value,
-    // rebuilt each time the rows change: by the pixel, a new set of a million
-    // rows is laid out in half the time. The wheel still scrolls whole rows.
-    V->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // The view lays a new set of rows out a batch at a time, between which
-    // the window answers: laying out a million rows at once holds it 25 to
-    // 40 ms. The rows are there at once; only the scroll range grows to the
-    // whole within a few turns of the event loop.
-    V->setLayoutMode(QListView::Batched);
-    V->setBatchSize(LayoutBatch);
+    auto* V = static_cast<TTreeItemView*>(View());
+    // A list view lays out every row, and keeps a place for each, whenever
+    // the rows change; the flat tree view finds a row by its number.
+    V->setFlat(true);
     V->setSelectionMode(QAbstractItemView::SingleSelection);
     V->setEditTriggers(QAbstractItemView::NoEditTriggers);
     V->setItemDelegate(FHeights);
@@ -144,7 +134,7 @@ void TListBox::ItemsChanged()
     FModel->ItemsChanged();
 }
 
-QListView* TListBox::View() const
+QAbstractItemView* TListBox::View() const
 {
-    return static_cast<QListView*>(Widget());
+    return static_cast<TTreeItemView*>(Widget());
 }

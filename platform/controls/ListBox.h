@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-class QListView;
+class QAbstractItemView;
 class TFilterField;
 class TListModel;
 class TItemHeightDelegate;
@@ -50,7 +50,9 @@ public:
     // item while it shows, else selects the first match (none if none).
     TFilterField* FilterField() const;
 
-    QListView* View() const;
+    // The view: every row as high as the first, laid out without walking
+    // the rows, so a million names cost no more to show than ten.
+    QAbstractItemView* View() const;
 
 private:
     void SelectAMatch();

@@ -21,7 +21,10 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     void setText(QAccessible::Text, const QString&) override {}
-    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    QAccessible::Role role() const override
+    {
+        return FView && FView->isFlat() ? QAccessible::ListItem : QAccessible::TreeItem;
+    }
 
     QString text(QAccessible::Text Kind) const override
     {
@@ -51,7 +54,8 @@ public:
         State.selected = isSelected();
         State.focusable = true;
         State.focused = FView->hasFocus() && FView->currentIndex() == FIndex;
-        State.expandable = !(Flags & Qt::ItemNeverHasChildren) && FIndex.model()->hasChildren(FIndex);
+        State.expandable =
+            !FView->isFlat() && !(Flags & Qt::ItemNeverHasChildren) && FIndex.model()->hasChildren(FIndex);
         State.expanded = FView->isExpanded(FIndex);
         State.collapsed = State.expandable && !State.expanded;
         State.invisible = FView->rowOf(FIndex) < 0;
@@ -100,6 +104,7 @@ public:
             return static_cast<QAccessibleTableInterface*>(this);
         return QAccessibleWidget::interface_cast(Type);
     }
+    QAccessible::Role role() const override { return View().isFlat() ? QAccessible::List : QAccessible::Tree; }
     int childCount() const override { return View().rowCount(); }
     QAccessibleInterface* child(int Index) const override { return cellAt(Index, 0); }
     int indexOfChild(const QAccessibleInterface* Child) const override

@@ -18,11 +18,23 @@ TTreeItemView::TTreeItemView(QWidget* Parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // items take the width and are elided
 }
 
-void TTreeItemView::setModel(QAbstractItemModel* Model)
+// A model that is the view's child is destroyed after this view is: it must
+// no longer reach the rows then.
+TTreeItemView::~TTreeItemView()
+{
+    DisconnectModel();
+}
+
+void TTreeItemView::DisconnectModel()
 {
     for (const QMetaObject::Connection& Connection : FModelConnections)
         disconnect(Connection);
     FModelConnections.clear();
+}
+
+void TTreeItemView::setModel(QAbstractItemModel* Model)
+{
+    DisconnectModel();
     FRows.SetModel(Model); // first: the base resets the view
     QAbstractItemView::setModel(Model);
     if (!Model)
@@ -49,7 +61,7 @@ void TTreeItemView::setExpanded(const QModelIndex& Index, bool Expanded)
 // handler may add its children, or close it again, before any paint.
 void TTreeItemView::expand(const QModelIndex& Index)
 {
-    if (!Index.isValid() || Index.model() != model() || (Index.flags() & Qt::ItemNeverHasChildren))
+    if (FFlat || !Index.isValid() || Index.model() != model() || (Index.flags() & Qt::ItemNeverHasChildren))
         return;
     if (!FRows.Open(Index))
         return;
@@ -63,6 +75,16 @@ void TTreeItemView::collapse(const QModelIndex& Index)
         return;
     RowsChanged();
     emit collapsed(Index);
+}
+
+void TTreeItemView::setFlat(bool Flat)
+{
+    FFlat = Flat;
+    if (FFlat) {
+        FRows.Clear();
+        RowsChanged();
+    }
+    viewport()->update();
 }
 
 void TTreeItemView::setIndentation(int Pixels)
@@ -89,7 +111,7 @@ QRect TTreeItemView::visualRect(const QModelIndex& Index) const
     const int Row = Index.column() == 0 ? FRows.RowOf(Index) : -1;
     if (Row < 0)
         return {};
-    const int Left = (TTreeRows::Depth(Index) + 1) * FIndentation;
+    const int Left = FFlat ? 0 : (TTreeRows::Depth(Index) + 1) * FIndentation;
     return {Left, (Row - TopRow()) * rowHeight(), std::max(1, viewport()->width() - Left), rowHeight()};
 }
 
@@ -128,8 +150,10 @@ QModelIndex TTreeItemView::indexAt(const QPoint& Point) const
     return FRows.IndexAt(TopRow() + Point.y() / rowHeight());
 }
 
+// Measures the rows again too: their delegate or its size may have changed.
 void TTreeItemView::doItemsLayout()
 {
+    FRowHeight = 0;
     FRows.Update();
     QAbstractItemView::doItemsLayout();
 }
@@ -269,7 +293,8 @@ void TTreeItemView::DrawRow(QPainter& Painter, const QModelIndex& Index, int Y)
     if (isExpanded(Index))
         Option.state |= QStyle::State_Open;
     Option.viewItemPosition = QStyleOptionViewItem::OnlyOne;
-    DrawBranches(Painter, Index, Y, Selected);
+    if (!FFlat)
+        DrawBranches(Painter, Index, Y, Selected);
     itemDelegateForIndex(Index)->paint(&Painter, Option, Index);
 }
 
@@ -308,7 +333,7 @@ void TTreeItemView::DrawBranches(QPainter& Painter, const QModelIndex& Index, in
 void TTreeItemView::keyPressEvent(QKeyEvent* Event)
 {
     const QModelIndex Current = currentIndex();
-    if (Current.isValid() && (Event->key() == Qt::Key_Plus || Event->key() == Qt::Key_Minus)) {
+    if (!FFlat && Current.isValid() && (Event->key() == Qt::Key_Plus || Event->key() == Qt::Key_Minus)) {
         setExpanded(Current, Event->key() == Qt::Key_Plus);
         Event->accept(); // not a keyboard search, which would look at every sibling
         return;
@@ -394,7 +419,7 @@ bool TTreeItemView::OnArrow(const QPoint& Point) const
 // A "Loading…" row says it never has children; the model is not asked.
 bool TTreeItemView::HasChildren(const QModelIndex& Index) const
 {
-    return Index.isValid() && !(Index.flags() & Qt::ItemNeverHasChildren) && model()->hasChildren(Index);
+    return !FFlat && Index.isValid() && !(Index.flags() & Qt::ItemNeverHasChildren) && model()->hasChildren(Index);
 }
 
 void TTreeItemView::Toggle(const QModelIndex& Index)

@@ -8,6 +8,10 @@
 // its arrow, a double click, +, -, Right and Left; scrollTo opens the nodes
 // above the index first. expanded() fires on every path that opens a node,
 // before anything is drawn.
+//
+// Set flat, it shows a list: the model's top rows only, with neither
+// indentation nor branch marks, nothing to open, and a list (of list items)
+// for screen readers. A list of a million names is then as cheap.
 #pragma once
 
 #include "platform/controls/TreeRows.h"
@@ -20,6 +24,7 @@ class TTreeItemView : public QAbstractItemView {
 
 public:
     explicit TTreeItemView(QWidget* Parent = nullptr);
+    ~TTreeItemView() override;
 
     void setModel(QAbstractItemModel* Model) override;
 
@@ -27,6 +32,9 @@ public:
     void setExpanded(const QModelIndex& Index, bool Expanded);
     void expand(const QModelIndex& Index);
     void collapse(const QModelIndex& Index);
+
+    bool isFlat() const { return FFlat; }
+    void setFlat(bool Flat);
 
     // The width of a level, in pixels.
     int indentation() const { return FIndentation; }
@@ -68,6 +76,7 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
+    void DisconnectModel();
     void RowsChanged();
     int TopRow() const;
     int PageRows() const;
@@ -84,4 +93,5 @@ private:
     QPersistentModelIndex FPressed; // where the last press went, to tell a double click
     int FIndentation;
     mutable int FRowHeight = 0; // 0 until there is a row to measure
+    bool FFlat = false;
 };

@@ -10,13 +10,13 @@
 #include "platform/controls/TreeItemView.h"
 #include "platform/controls/TreeModel.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QShortcut>
 #include <QTest>
 #include <chrono>

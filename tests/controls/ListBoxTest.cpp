@@ -2,7 +2,9 @@
 
 #include "platform/controls/ListBox.h"
 
-#include <QListView>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -110,12 +112,12 @@ TEST_F(ListBoxTest, ItemIndexIsTheOneSelectedItemOrMinusOne)
     EXPECT_EQ(Model.rowCount(), 0);
 }
 
-// The view lays a long list out a batch of rows at a time: once it is done,
-// the scroll range covers every row, and the last row can be selected,
-// scrolled to and reached from the keyboard.
-TEST_F(ListBoxTest, ALongListLaidOutInBatchesScrollsToAndSelectsItsLastRow)
+// A long list is whole at once: the scroll bar counts every row (less a
+// page), and the last row can be selected, scrolled to and reached from the
+// keyboard.
+TEST_F(ListBoxTest, ALongListScrollsToAndSelectsItsLastRowAtOnce)
 {
-    constexpr int Names = 120001; // more than two batches
+    constexpr int Names = 120001;
     List.SetItemHeight(10);
     List.View()->resize(150, 160);
     List.View()->show();
@@ -124,8 +126,8 @@ TEST_F(ListBoxTest, ALongListLaidOutInBatchesScrollsToAndSelectsItsLastRow)
         AddNames(Names);
     }
     QScrollBar& Bar = *List.View()->verticalScrollBar();
-    const int Whole = Names * 10 - List.View()->viewport()->height();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar.maximum() == Whole; })) << Bar.maximum() << " of " << Whole;
+    const int Whole = Names - List.View()->viewport()->height() / 10;
+    EXPECT_EQ(Bar.maximum(), Whole);
 
     List.SetItemIndex(Names - 1);
     List.View()->scrollTo(Model.index(Names - 1, 0));
@@ -136,6 +138,56 @@ TEST_F(ListBoxTest, ALongListLaidOutInBatchesScrollsToAndSelectsItsLastRow)
     QTest::keyClick(List.View(), Qt::Key_End);
     EXPECT_EQ(List.ItemIndex(), Names - 1);
     EXPECT_EQ(Bar.value(), Whole);
+}
+
+// A screen reader reads a list of list items, none of which opens; the
+// rows take the view's whole width, with no indentation.
+TEST_F(ListBoxTest, IsReadAsAListOfItemsAndDrawnUnindented)
+{
+    AddNames(3);
+    List.View()->resize(150, 160);
+    List.View()->show();
+    QAccessibleInterface* Whole = QAccessible::queryAccessibleInterface(List.View());
+    ASSERT_TRUE(Whole && Whole->tableInterface());
+    EXPECT_EQ(Whole->role(), QAccessible::List);
+    EXPECT_EQ(Whole->childCount(), 3);
+    QAccessibleInterface* Item = Whole->tableInterface()->cellAt(1, 0);
+    ASSERT_TRUE(Item);
+    EXPECT_EQ(Item->role(), QAccessible::ListItem);
+    EXPECT_EQ(Item->text(QAccessible::Name), "name1");
+    EXPECT_FALSE(Item->state().expandable);
+    const QRect Row = List.View()->visualRect(Model.index(1, 0));
+    EXPECT_EQ(Row.left(), 0);
+    EXPECT_EQ(Row.width(), List.View()->viewport()->width());
+}
+
+// The keys move by rows; Left and Right, and a double click, leave the
+// item where it is.
+TEST_F(ListBoxTest, KeysMoveTheSelectionByRows)
+{
+    AddNames(100);
+    List.SetItemHeight(10);
+    List.View()->resize(150, 100 + List.View()->height() - List.View()->viewport()->height());
+    List.View()->show();
+    List.View()->setFocus();
+    const int Page = List.View()->viewport()->height() / 10;
+    List.SetItemIndex(0);
+    const struct {
+        Qt::Key Key;
+        int Expected;
+    } Cases[] = {
+        {Qt::Key_Down, 1},           {Qt::Key_Right, 1},         {Qt::Key_Left, 1},
+        {Qt::Key_PageDown, 1 + Page}, {Qt::Key_Up, Page},         {Qt::Key_End, 99},
+        {Qt::Key_PageUp, 99 - Page},  {Qt::Key_Home, 0},          {Qt::Key_Up, 0},
+    };
+    for (const auto& Case : Cases) {
+        QTest::keyClick(List.View(), Case.Key);
+        EXPECT_EQ(List.ItemIndex(), Case.Expected) << "key " << Case.Key;
+    }
+    const QRect Row = List.View()->visualRect(Model.index(0, 0));
+    QTest::mouseDClick(List.View()->viewport(), Qt::LeftButton, {}, Row.center());
+    EXPECT_EQ(List.ItemIndex(), 0);
+    EXPECT_EQ(Model.rowCount(), 100);
 }
 
 TEST_F(ListBoxTest, EveryRowIsItemHeightHigh)

@@ -27,8 +27,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <QAbstractItemView>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
-#include <QListView>
+#include <QAbstractItemView>
 
 #include <algorithm>
 #include <functional>

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QListView>
 #include <QTest>
 #include <gtest/gtest.h>
 

@@ -16,11 +16,11 @@
 
 #include <ostream>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 

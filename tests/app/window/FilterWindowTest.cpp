@@ -8,9 +8,9 @@
 #include "platform/controls/FilterField.h"
 #include "platform/controls/TreeItemView.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QTest>
 #include <memory>
 #include <gtest/gtest.h>

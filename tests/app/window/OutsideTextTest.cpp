@@ -10,8 +10,8 @@
 #include "platform/controls/TreeModel.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QLabel>
-#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextDocument>

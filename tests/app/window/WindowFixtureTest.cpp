@@ -14,12 +14,12 @@
 
 #include "platform/controls/TreeModel.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QListView>
 #include <QTest>
 
 #include <filesystem>
