@@ -14,9 +14,9 @@
 #include "bench/ProbeFigures.h"
 #include "platform/controls/TreeItemView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QListView>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
-#include <QListView>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyle>
@@ -90,7 +90,7 @@ TEST(Look, UnderADarkPaletteTextsIconsAndTheSelectionContrastWithTheirBackground
     EXPECT_EQ(W->Widget()->palette().color(QPalette::Window), P.color(QPalette::Button));
     EXPECT_EQ(W->ListBox1->View()->palette().color(QPalette::Base), P.color(QPalette::Base));
 
-    QListView& List = *W->ListBox1->View();
+    QAbstractItemView& List = *W->ListBox1->View();
     W->ListBox1->SetItemIndex(1);
     const QRect Plain = List.visualRect(List.model()->index(0, 0)), Selected = List.visualRect(List.model()->index(1, 0));
     EXPECT_GE(Contrast(*List.viewport(), Plain, P.color(QPalette::Base)), kReadable) << "an item's text";
@@ -144,7 +144,7 @@ TEST(Look, AtTheScreensScaleTextsFitTheirControlsAndIconsAreSharp)
         EXPECT_LE(Metrics.height() + 4, Button.height()) << Caption.toStdString();
         EXPECT_EQ(Button.grab().size(), Button.size() * Ratio) << Caption.toStdString();
     }
-    QListView& List = *W->ListBox1->View();
+    QAbstractItemView& List = *W->ListBox1->View();
     EXPECT_GE(List.visualRect(List.model()->index(0, 0)).height(), QFontMetrics(List.font()).height());
 
     QTest::keyClick(&List, Qt::Key_I);

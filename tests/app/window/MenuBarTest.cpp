@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
