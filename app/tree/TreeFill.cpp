@@ -4,29 +4,52 @@
 
 #include <algorithm>
 
+namespace {
+
+// The groups' names, which every table's two group items name.
+const String FieldsGroupName = "fields";
+const String IndexGroupName = "index";
+const String NoHint;
+
+} // namespace
+
+TTreeFill::TListing& TTreeFill::NewListing(std::vector<String>&& Names, std::size_t Items)
+{
+    TListing& Listing = FListings.emplace_back();
+    Listing.Names = std::move(Names);
+    Listing.Items.reserve(Items);
+    return Listing;
+}
+
 void TTreeFill::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId)
 {
+    const std::size_t Count = Names.size();
+    TListing& Listing = NewListing(std::move(Names), Count);
     TTreeNodes& Nodes = FTree->Items();
+    Nodes.ReserveChildren(Parent, Listing.Names.size());
     Nodes.BeginUpdate();
-    for (String& Name : Names)
-        AddNode(Parent, std::move(Name), Kind, ParentId, {});
+    for (const String& Name : Listing.Names)
+        AddNode(Parent, Listing, Name, Kind, ParentId, NoHint);
     Nodes.EndUpdate();
 }
 
 void TTreeFill::AddGroups(TTreeNode& Table, std::int32_t TableId)
 {
+    TListing& Listing = NewListing({}, 2);
     TTreeNodes& Nodes = FTree->Items();
     Nodes.BeginUpdate();
-    AddNode(&Table, "fields", ikFieldsGroup, TableId, {});
-    AddNode(&Table, "index", ikIndexGroup, TableId, {});
+    AddNode(&Table, Listing, FieldsGroupName, ikFieldsGroup, TableId, NoHint);
+    AddNode(&Table, Listing, IndexGroupName, ikIndexGroup, TableId, NoHint);
     Nodes.EndUpdate();
 }
 
 void TTreeFill::Fill(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, std::vector<String>&& Names,
                      std::vector<String>&& Hints)
 {
-    FTree->Items().ReserveChildren(&Node, Names.size());
-    FFills.push_back({&Node, &Item, Kind, std::move(Names), std::move(Hints)});
+    const std::size_t Count = Names.size();
+    FTree->Items().ReserveChildren(&Node, Count);
+    TListing& Listing = NewListing(std::move(Names), Count);
+    FFills.push_back({&Node, &Item, Kind, &Listing, std::move(Hints)});
     if (!FFilling.Busy())
         FFilling.Start([this](const TSliceTime& Time) { return FillSlice(Time); });
 }
@@ -37,13 +60,15 @@ bool TTreeFill::FillSlice(const TSliceTime& Time)
     constexpr std::size_t kBetweenLooks = 256; // nodes added between looks at the time
     while (!FFills.empty()) {
         TQueued& Fill = FFills.front();
-        const bool Hinted = Fill.Hints.size() == Fill.Names.size();
-        while (Fill.Next < Fill.Names.size()) {
-            const std::size_t End = std::min(Fill.Names.size(), Fill.Next + kBetweenLooks);
+        TListing& Listing = *Fill.Listing;
+        const std::vector<String>& Names = Listing.Names;
+        const bool Hinted = Fill.Hints.size() == Names.size();
+        while (Fill.Next < Names.size()) {
+            const std::size_t End = std::min(Names.size(), Fill.Next + kBetweenLooks);
             for (; Fill.Next < End; ++Fill.Next)
-                AddNode(Fill.Node, std::move(Fill.Names[Fill.Next]), Fill.Kind, Fill.Item->Id,
-                        Hinted ? Fill.Hints[Fill.Next] : String());
-            if (Time.Up() && Fill.Next < Fill.Names.size())
+                AddNode(Fill.Node, Listing, Names[Fill.Next], Fill.Kind, Fill.Item->Id,
+                        Hinted ? Fill.Hints[Fill.Next] : NoHint);
+            if (Time.Up() && Fill.Next < Names.size())
                 return false;
         }
         Fill.Item->Loaded = true;
@@ -59,25 +84,21 @@ bool TTreeFill::FillSlice(const TSliceTime& Time)
     return true;
 }
 
-void TTreeFill::AddNode(TTreeNode* Parent, String&& Name, TDBTreeItemKind Kind, std::int32_t ParentId,
-                        const String& Hint)
+// Listing has room for the item: it is made in place, and never moves.
+void TTreeFill::AddNode(TTreeNode* Parent, TListing& Listing, const String& Name, TDBTreeItemKind Kind,
+                        std::int32_t ParentId, const String& Hint)
 {
     FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
-    // Made in place: the name is moved once, not into a temporary first.
-    TDBTreeItem& Item = FItems.emplace_back();
-    Item.Kind = Kind;
-    Item.Name = std::move(Name);
-    Item.ParentId = ParentId;
-    Item.Id = FItemCount;
-    // The node shows the item's Name, which lives as long as the node.
-    TTreeNode* Node = FTree->Items().AddChildObjectSharingText(Parent, Item.Name, &Item);
+    TDBTreeItem& Item = Listing.Items.emplace_back(TDBTreeItem{Name, ParentId, FItemCount, Kind});
+    // The node shows the listing's name, which lives as long as the node.
+    TTreeNode* Node = FTree->Items().AddChildObjectSharingText(Parent, Name, &Item);
     if (Kind != ikColumn && Kind != ikIndex)
         Node->SetHasChildren(true);
     if (!Hint.empty())
         FNodeHints.emplace(&Item, Hint);
 }
 
-// The nodes go before the items they point to.
+// The nodes go before the items and names they point to.
 void TTreeFill::Clear()
 {
     FFilling.Stop();
@@ -85,7 +106,10 @@ void TTreeFill::Clear()
     if (FTree)
         FTree->Items().Clear();
     FreeLater(FNodeHints, FNodeHints.size());
-    FreeLater(FItems, FItems.size());
+    std::size_t Names = 0;
+    for (const TListing& Listing : FListings)
+        Names += Listing.Names.size();
+    FreeLater(FListings, Names);
 }
 
 String TTreeFill::Hint(const TTreeNode& Node) const

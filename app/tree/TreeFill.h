@@ -44,25 +44,33 @@ public:
     std::function<void(TTreeNode& Node, TDBTreeItem& Item)> Filled;
 
 private:
+    // The names of one listing and their items, made together: the items in
+    // one block, each naming its listing's name, which its node shows too.
+    struct TListing {
+        std::vector<String> Names;
+        std::vector<TDBTreeItem> Items; // room for every name made first: items never move
+    };
     struct TQueued {
         TTreeNode* Node;
         TDBTreeItem* Item;
         TDBTreeItemKind Kind;
-        std::vector<String> Names;
+        TListing* Listing;
         std::vector<String> Hints; // one per name, or none
         std::size_t Next = 0;      // the first name not yet added
     };
 
+    TListing& NewListing(std::vector<String>&& Names, std::size_t Items);
     bool FillSlice(const TSliceTime& Time);
-    void AddNode(TTreeNode* Parent, String&& Name, TDBTreeItemKind Kind, std::int32_t ParentId, const String& Hint);
+    void AddNode(TTreeNode* Parent, TListing& Listing, const String& Name, TDBTreeItemKind Kind,
+                 std::int32_t ParentId, const String& Hint);
 
     TTreeView* const& FTree;
     std::int32_t FItemCount = 0;
     // Names waiting to go in, the first node's first.
     std::deque<TQueued> FFills;
     TSlicedWork FFilling;
-    // One item per tree node, released together with the nodes.
-    std::deque<TDBTreeItem> FItems;
+    // Every listing's names and items, released together with the nodes.
+    std::deque<TListing> FListings;
     // The hints of column and index nodes only; no other node has one.
     std::unordered_map<const TDBTreeItem*, String> FNodeHints;
 };

@@ -14,13 +14,15 @@ class TTreeNode;
 
 enum TDBTreeItemKind : std::uint8_t { ikDatabase, ikTable, ikColumn, ikIndex, ikFieldsGroup, ikIndexGroup };
 
-// What a node of the schema tree stands for.
+// What a node of the schema tree stands for. Its name is the listing's own,
+// which the node shows too: the name is held once, by the tree's fill, for
+// as long as the item exists.
 struct TDBTreeItem {
-    TDBTreeItemKind Kind;
-    String Name;              // as the server listed it, or the group's name
+    const String& Name;       // as the server listed it, or the group's name
     std::int32_t ParentId;    // Id of the item whose expansion made this one
     std::int32_t Id;          // numbered by the window, from 1
-    bool Loaded;              // its node's first expansion has been handled
+    TDBTreeItemKind Kind;
+    bool Loaded = false;      // its node's first expansion has been handled
 };
 
 // The item of a schema tree's node; null for none.
