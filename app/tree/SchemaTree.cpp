@@ -132,7 +132,7 @@ TTreeNode* TSchemaTree::ChildAt(TTreeNode* Parent, const TTreePlace& Place, int 
         const TDBTreeItem* Item = ItemOf(Node);
         if (!Item || DepthOf(Item->Kind) != Depth)
             continue;
-        if (Name ? Item->Name == *Name : Group && Item->Kind == *Group)
+        if (Name ? Node->Text() == *Name : Group && Item->Kind == *Group)
             return Node;
     }
     return nullptr;

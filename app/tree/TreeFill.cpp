@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+// A node costs its item as well; a big listing makes a million of them.
+static_assert(sizeof(TDBTreeItem) <= 12);
+
 namespace {
 
 // The groups' names, which every table's two group items name.
@@ -89,7 +92,7 @@ void TTreeFill::AddNode(TTreeNode* Parent, TListing& Listing, const String& Name
                         std::int32_t ParentId, const String& Hint)
 {
     FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
-    TDBTreeItem& Item = Listing.Items.emplace_back(TDBTreeItem{Name, ParentId, FItemCount, Kind});
+    TDBTreeItem& Item = Listing.Items.emplace_back(TDBTreeItem{ParentId, FItemCount, Kind});
     // The node shows the listing's name, which lives as long as the node.
     TTreeNode* Node = FTree->Items().AddChildObjectSharingText(Parent, Name, &Item);
     if (Kind != ikColumn && Kind != ikIndex)

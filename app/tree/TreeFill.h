@@ -45,7 +45,7 @@ public:
 
 private:
     // The names of one listing and their items, made together: the items in
-    // one block, each naming its listing's name, which its node shows too.
+    // one block; each node shows its listing's name as its text.
     struct TListing {
         std::vector<String> Names;
         std::vector<TDBTreeItem> Items; // room for every name made first: items never move

@@ -61,11 +61,11 @@ std::optional<TTreePlace> PlaceOf(const TTreeNode& Node)
         if (!Level || DepthOf(Level->Kind) != Depth)
             return std::nullopt;
         if (Depth == 4)
-            Place.Name = Level->Name;
+            Place.Name = Up->Text();
         else if (Depth == 2)
-            Place.Table = Level->Name;
+            Place.Table = Up->Text();
         else if (Depth == 1)
-            Place.Database = Level->Name;
+            Place.Database = Up->Text();
     }
     return Place;
 }

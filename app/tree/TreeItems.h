@@ -1,6 +1,7 @@
 // What the nodes of the schema tree stand for, and where a node is: its
-// database, table, group and name, read from its items, never from its text
-// (a table may be called "fields" or "index" as well as a group is).
+// database, table, group and name, its levels read from its items, never
+// from its text (a table may be called "fields" or "index" as well as a
+// group is).
 #pragma once
 
 #include "platform/Classes.h"
@@ -14,11 +15,9 @@ class TTreeNode;
 
 enum TDBTreeItemKind : std::uint8_t { ikDatabase, ikTable, ikColumn, ikIndex, ikFieldsGroup, ikIndexGroup };
 
-// What a node of the schema tree stands for. Its name is the listing's own,
-// which the node shows too: the name is held once, by the tree's fill, for
-// as long as the item exists.
+// What a node of the schema tree stands for. Its name, as the server listed
+// it or the group's name, is its node's text, held once for both.
 struct TDBTreeItem {
-    const String& Name;       // as the server listed it, or the group's name
     std::int32_t ParentId;    // Id of the item whose expansion made this one
     std::int32_t Id;          // numbered by the window, from 1
     TDBTreeItemKind Kind;

@@ -33,7 +33,6 @@ protected:
 void ExpectItem(const TTreeNode& Node, TDBTreeItemKind Kind, std::int32_t Id, std::int32_t ParentId)
 {
     const TDBTreeItem& Item = ItemOf(Node);
-    EXPECT_EQ(Item.Name, Node.Text());
     EXPECT_EQ(Item.Kind, Kind) << Node.Text();
     EXPECT_EQ(Item.Id, Id) << Node.Text();
     EXPECT_EQ(Item.ParentId, ParentId) << Node.Text();
