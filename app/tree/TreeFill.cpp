@@ -16,43 +16,37 @@ const String NoHint;
 
 } // namespace
 
-TTreeFill::TListing& TTreeFill::NewListing(std::vector<String>&& Names, std::size_t Items)
+const std::vector<String>& TTreeFill::KeepNames(std::vector<String>&& Names)
 {
-    TListing& Listing = FListings.emplace_back();
-    Listing.Names = std::move(Names);
-    Listing.Items.reserve(Items);
-    return Listing;
+    return FNames.emplace_back(std::move(Names));
 }
 
 void TTreeFill::AddNodes(TTreeNode* Parent, std::vector<String>&& Names, TDBTreeItemKind Kind, std::int32_t ParentId)
 {
-    const std::size_t Count = Names.size();
-    TListing& Listing = NewListing(std::move(Names), Count);
+    const std::vector<String>& Kept = KeepNames(std::move(Names));
     TTreeNodes& Nodes = FTree->Items();
-    Nodes.ReserveChildren(Parent, Listing.Names.size());
+    Nodes.ReserveChildren(Parent, Kept.size());
     Nodes.BeginUpdate();
-    for (const String& Name : Listing.Names)
-        AddNode(Parent, Listing, Name, Kind, ParentId, NoHint);
+    for (const String& Name : Kept)
+        AddNode(Parent, Name, Kind, ParentId, NoHint);
     Nodes.EndUpdate();
 }
 
 void TTreeFill::AddGroups(TTreeNode& Table, std::int32_t TableId)
 {
-    TListing& Listing = NewListing({}, 2);
     TTreeNodes& Nodes = FTree->Items();
     Nodes.BeginUpdate();
-    AddNode(&Table, Listing, FieldsGroupName, ikFieldsGroup, TableId, NoHint);
-    AddNode(&Table, Listing, IndexGroupName, ikIndexGroup, TableId, NoHint);
+    AddNode(&Table, FieldsGroupName, ikFieldsGroup, TableId, NoHint);
+    AddNode(&Table, IndexGroupName, ikIndexGroup, TableId, NoHint);
     Nodes.EndUpdate();
 }
 
 void TTreeFill::Fill(TTreeNode& Node, TDBTreeItem& Item, TDBTreeItemKind Kind, std::vector<String>&& Names,
                      std::vector<String>&& Hints)
 {
-    const std::size_t Count = Names.size();
-    FTree->Items().ReserveChildren(&Node, Count);
-    TListing& Listing = NewListing(std::move(Names), Count);
-    FFills.push_back({&Node, &Item, Kind, &Listing, std::move(Hints)});
+    FTree->Items().ReserveChildren(&Node, Names.size());
+    const std::vector<String>& Kept = KeepNames(std::move(Names));
+    FFills.push_back({&Node, &Item, Kind, &Kept, std::move(Hints)});
     if (!FFilling.Busy())
         FFilling.Start([this](const TSliceTime& Time) { return FillSlice(Time); });
 }
@@ -63,13 +57,12 @@ bool TTreeFill::FillSlice(const TSliceTime& Time)
     constexpr std::size_t kBetweenLooks = 256; // nodes added between looks at the time
     while (!FFills.empty()) {
         TQueued& Fill = FFills.front();
-        TListing& Listing = *Fill.Listing;
-        const std::vector<String>& Names = Listing.Names;
+        const std::vector<String>& Names = *Fill.Names;
         const bool Hinted = Fill.Hints.size() == Names.size();
         while (Fill.Next < Names.size()) {
             const std::size_t End = std::min(Names.size(), Fill.Next + kBetweenLooks);
             for (; Fill.Next < End; ++Fill.Next)
-                AddNode(Fill.Node, Listing, Names[Fill.Next], Fill.Kind, Fill.Item->Id,
+                AddNode(Fill.Node, Names[Fill.Next], Fill.Kind, Fill.Item->Id,
                         Hinted ? Fill.Hints[Fill.Next] : NoHint);
             if (Time.Up() && Fill.Next < Names.size())
                 return false;
@@ -87,12 +80,12 @@ bool TTreeFill::FillSlice(const TSliceTime& Time)
     return true;
 }
 
-// Listing has room for the item: it is made in place, and never moves.
-void TTreeFill::AddNode(TTreeNode* Parent, TListing& Listing, const String& Name, TDBTreeItemKind Kind,
-                        std::int32_t ParentId, const String& Hint)
+// Name is kept in FNames, or constant.
+void TTreeFill::AddNode(TTreeNode* Parent, const String& Name, TDBTreeItemKind Kind, std::int32_t ParentId,
+                        const String& Hint)
 {
     FItemCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FItemCount) + 1);
-    TDBTreeItem& Item = Listing.Items.emplace_back(TDBTreeItem{ParentId, FItemCount, Kind});
+    TDBTreeItem& Item = FItems.emplace_back(TDBTreeItem{ParentId, FItemCount, Kind});
     // The node shows the listing's name, which lives as long as the node.
     TTreeNode* Node = FTree->Items().AddChildObjectSharingText(Parent, Name, &Item);
     if (Kind != ikColumn && Kind != ikIndex)
@@ -109,10 +102,11 @@ void TTreeFill::Clear()
     if (FTree)
         FTree->Items().Clear();
     FreeLater(FNodeHints, FNodeHints.size());
+    FreeLater(FItems, FItems.size());
     std::size_t Names = 0;
-    for (const TListing& Listing : FListings)
-        Names += Listing.Names.size();
-    FreeLater(FListings, Names);
+    for (const std::vector<String>& Listing : FNames)
+        Names += Listing.size();
+    FreeLater(FNames, Names);
 }
 
 String TTreeFill::Hint(const TTreeNode& Node) const

@@ -44,33 +44,29 @@ public:
     std::function<void(TTreeNode& Node, TDBTreeItem& Item)> Filled;
 
 private:
-    // The names of one listing and their items, made together: the items in
-    // one block; each node shows its listing's name as its text.
-    struct TListing {
-        std::vector<String> Names;
-        std::vector<TDBTreeItem> Items; // room for every name made first: items never move
-    };
     struct TQueued {
         TTreeNode* Node;
         TDBTreeItem* Item;
         TDBTreeItemKind Kind;
-        TListing* Listing;
+        const std::vector<String>* Names; // kept in FNames
         std::vector<String> Hints; // one per name, or none
         std::size_t Next = 0;      // the first name not yet added
     };
 
-    TListing& NewListing(std::vector<String>&& Names, std::size_t Items);
+    const std::vector<String>& KeepNames(std::vector<String>&& Names);
     bool FillSlice(const TSliceTime& Time);
-    void AddNode(TTreeNode* Parent, TListing& Listing, const String& Name, TDBTreeItemKind Kind,
-                 std::int32_t ParentId, const String& Hint);
+    void AddNode(TTreeNode* Parent, const String& Name, TDBTreeItemKind Kind, std::int32_t ParentId,
+                 const String& Hint);
 
     TTreeView* const& FTree;
     std::int32_t FItemCount = 0;
     // Names waiting to go in, the first node's first.
     std::deque<TQueued> FFills;
     TSlicedWork FFilling;
-    // Every listing's names and items, released together with the nodes.
-    std::deque<TListing> FListings;
+    // Every listing's names, which are the nodes' texts, and one item per
+    // node (small, many to a block), released together with the nodes.
+    std::deque<std::vector<String>> FNames;
+    std::deque<TDBTreeItem> FItems;
     // The hints of column and index nodes only; no other node has one.
     std::unordered_map<const TDBTreeItem*, String> FNodeHints;
 };
