@@ -1,10 +1,10 @@
 #include "platform/controls/FilterField.h"
 
+#include "platform/controls/VectorIcon.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QIconEngine>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,53 +13,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
-#include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
-
-// The clear button's cross in a disc, drawn at the device's pixels in the
-// palette's colours as they are when painted: the disc in the text's colour,
-// the cross cut out of it in the field's background.
-class TClearEngine : public QIconEngine {
-public:
-    void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State) override
-    {
-        const QPalette Palette = QGuiApplication::palette();
-        const QPalette::ColorGroup Group = Mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Normal;
-        const qreal Side = std::min(Rect.width(), Rect.height());
-        Painter->save();
-        Painter->setRenderHint(QPainter::Antialiasing);
-        Painter->translate(Rect.x() + (Rect.width() - Side) / 2, Rect.y() + (Rect.height() - Side) / 2);
-        Painter->scale(Side / 16, Side / 16);
-        Painter->setPen(Qt::NoPen);
-        Painter->setBrush(Palette.color(Group, Mode == QIcon::Active ? QPalette::Highlight : QPalette::Text));
-        Painter->drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        Painter->setPen(QPen(Palette.color(Group, QPalette::Base), 1.6, Qt::SolidLine, Qt::RoundCap));
-        Painter->drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
-        Painter->drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
-        Painter->restore();
-    }
-
-    QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        return scaledPixmap(Size, Mode, State, 1);
-    }
-
-    QPixmap scaledPixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override
-    {
-        QPixmap Pixmap(Size);
-        Pixmap.fill(Qt::transparent);
-        Pixmap.setDevicePixelRatio(Scale);
-        QPainter Painter(&Pixmap);
-        paint(&Painter, QRect(QPoint(), (QSizeF(Size) / Scale).toSize()), Mode, State);
-        return Pixmap;
-    }
-
-    QIconEngine* clone() const override { return new TClearEngine; }
-    QString key() const override { return QStringLiteral("TClearEngine"); }
-};
 
 bool IsTyping(const QKeyEvent& Key)
 {
@@ -102,9 +59,21 @@ void SelectAMatch(QAbstractItemView& View, bool Filtered, const std::function<QM
         Selection.clear();
 }
 
+// The clear button's cross in a disc: the disc in the text's colour (the
+// highlight's while the pointer is on it), the cross cut out of it in the
+// field's background.
 QIcon FilterClearIcon()
 {
-    return QIcon(new TClearEngine);
+    return VectorIcon(QStringLiteral("filter-clear"),
+                      [](QPainter& Painter, const QPalette& Palette, QPalette::ColorGroup Group, QIcon::Mode Mode) {
+                          Painter.setPen(Qt::NoPen);
+                          Painter.setBrush(
+                              Palette.color(Group, Mode == QIcon::Active ? QPalette::Highlight : QPalette::Text));
+                          Painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+                          Painter.setPen(QPen(Palette.color(Group, QPalette::Base), 1.6, Qt::SolidLine, Qt::RoundCap));
+                          Painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+                          Painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+                      });
 }
 
 // The field goes beside the view, in its parent; a view without one gets
