@@ -54,9 +54,14 @@ void Await(pid_t Pid, const std::vector<std::string>& Args)
     throw std::runtime_error("failed (" + How + "): " + Joined(Args));
 }
 
-} // namespace
+// A process started with its standard output into a pipe, and the pipe's
+// end that reads it.
+struct TPiped {
+    pid_t Pid;
+    int Output;
+};
 
-std::string RunCommand(const std::vector<std::string>& Args)
+TPiped StartPiped(const std::vector<std::string>& Args)
 {
     int Pipe[2];
     if (pipe2(Pipe, O_CLOEXEC) != 0)
@@ -70,45 +75,42 @@ std::string RunCommand(const std::vector<std::string>& Args)
         throw;
     }
     close(Pipe[1]);
+    return {Pid, Pipe[0]};
+}
+
+} // namespace
+
+std::string RunCommand(const std::vector<std::string>& Args)
+{
+    const auto [Pid, Read] = StartPiped(Args);
     std::string Output;
     char Buffer[4096];
     ssize_t Got = 0;
-    while ((Got = read(Pipe[0], Buffer, sizeof Buffer)) != 0) {
+    while ((Got = read(Read, Buffer, sizeof Buffer)) != 0) {
         if (Got > 0)
             Output.append(Buffer, static_cast<size_t>(Got));
         else if (errno != EINTR)
             break;
     }
-    close(Pipe[0]);
+    close(Read);
     Await(Pid, Args);
     return Output;
 }
 
 TTimedRun TimeToLine(const std::vector<std::string>& Args, const std::string& Line)
 {
-    int Pipe[2];
-    if (pipe2(Pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("no pipe");
     const auto Begin = std::chrono::steady_clock::now();
     const auto MsSinceBegin = [Begin] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Begin).count();
     };
-    pid_t Pid = 0;
-    try {
-        Pid = Start(Args, Pipe[1]);
-    } catch (...) {
-        close(Pipe[0]);
-        close(Pipe[1]);
-        throw;
-    }
-    close(Pipe[1]);
+    const auto [Pid, Read] = StartPiped(Args);
     TTimedRun Run;
     bool Seen = false;
     const std::string Wanted = std::string(Line).append("\n");
     const std::string WantedAfterLine = std::string("\n").append(Wanted);
     char Buffer[4096];
     ssize_t Got = 0;
-    while ((Got = read(Pipe[0], Buffer, sizeof Buffer)) != 0) {
+    while ((Got = read(Read, Buffer, sizeof Buffer)) != 0) {
         if (Got < 0) {
             if (errno != EINTR)
                 break;
@@ -121,7 +123,7 @@ TTimedRun TimeToLine(const std::vector<std::string>& Args, const std::string& Li
             Run.LineMs = MsSinceBegin();
         }
     }
-    close(Pipe[0]);
+    close(Read);
     Await(Pid, Args);
     Run.ExitMs = MsSinceBegin();
     if (!Seen)
