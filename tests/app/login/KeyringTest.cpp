@@ -73,10 +73,18 @@ std::string LogFile(const std::string& Stem)
         .string();
 }
 
-// The program over the fixture client library, its driver told what to do.
-TProcessResult RunProgram(const std::string& Mode, const std::string& Log)
+// The program over the fixture client library, its driver told what to do
+// (Mode), with Arguments and, where ConfigHome is given, its servers file
+// under it.
+TProcessResult RunProgram(const std::string& Mode, const std::string& Log,
+                          const std::vector<std::string>& Arguments = {}, const QString& ConfigHome = {})
 {
-    return RunProcess({PROGRAM_OVER_FIXTURE}, {Mode + "=1", "FIXTURE_LOG_FILE=" + Log, "QT_QPA_PLATFORM=offscreen"});
+    std::vector<std::string> Argv;
+    if (!ConfigHome.isEmpty())
+        Argv = {"env", "XDG_CONFIG_HOME=" + ConfigHome.toStdString()};
+    Argv.push_back(PROGRAM_OVER_FIXTURE);
+    Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
+    return RunProcess(Argv, {Mode + "=1", "FIXTURE_LOG_FILE=" + Log, "QT_QPA_PLATFORM=offscreen"});
 }
 
 TEST(Keyring, KeepsAPasswordForTheNextStartAndRemovesIt)
@@ -173,17 +181,6 @@ std::optional<String> Kept(const String& Server)
     return Answer.Found ? std::optional(Answer.Password) : std::nullopt;
 }
 
-// The program over the fixture client library with Arguments, its servers
-// file under ConfigHome, Enter pressed on each login dialog once the keyring
-// has answered.
-TProcessResult RunProgramWith(const std::vector<std::string>& Arguments, const QString& ConfigHome,
-                              const std::string& Log)
-{
-    std::vector<std::string> Argv = {"env", "XDG_CONFIG_HOME=" + ConfigHome.toStdString(), PROGRAM_OVER_FIXTURE};
-    Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
-    return RunProcess(Argv, {"DRIVER_ENTER_ONLY=1", "FIXTURE_LOG_FILE=" + Log, "QT_QPA_PLATFORM=offscreen"});
-}
-
 // A password kept for a remembered server goes only to that server: a
 // command line that names it and points elsewhere gets an empty password.
 TEST(Keyring, ACommandLineThatPointsElsewhereGetsNoKeptPassword)
@@ -209,7 +206,7 @@ TEST(Keyring, ACommandLineThatPointsElsewhereGetsNoKeptPassword)
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
         const std::string Log = LogFile("command-line-");
-        const TProcessResult Run = RunProgramWith(Case.Arguments, ConfigHome.path(), Log);
+        const TProcessResult Run = RunProgram("DRIVER_ENTER_ONLY", Log, Case.Arguments, ConfigHome.path());
         const std::string Calls = Slurp(Log);
         std::filesystem::remove(Log);
         EXPECT_EQ(Run.Status, 0) << Run.Output;
