@@ -43,6 +43,17 @@ void TLoginPolicy::Send(TListingRequest Request, TWindowRequests::TFinished Done
     });
 }
 
+// A login of this run has succeeded: a lost session is opened again with
+// its settings, without asking.
+void TLoginPolicy::LoginSucceeded(const TListingResult& Result)
+{
+    FServerVersion = Result.ServerVersion;
+    FLoggedIn = true;
+    FLastAttemptFailed = false;
+    if (LoggedIn)
+        LoggedIn();
+}
+
 // Runs as the requests that have finished are handed over, so the dialog
 // never opens from here: a request whose login failed waits for it, with
 // any that failed beside it. Before any login of this run has succeeded, a
@@ -52,13 +63,8 @@ void TLoginPolicy::Ended(TListingRequest& Request, TWindowRequests::TFinished& D
                          TListingResult& Result)
 {
     if (Result.Outcome != TRequestOutcome::LoginFailed) {
-        if (Result.LoggedIn) {
-            FServerVersion = Result.ServerVersion;
-            FLoggedIn = true;
-            FLastAttemptFailed = false;
-            if (LoggedIn)
-                LoggedIn();
-        }
+        if (Result.LoggedIn)
+            LoginSucceeded(Result);
         Done(Result);
         return;
     }
@@ -141,18 +147,13 @@ void TLoginPolicy::SwitchServer(std::function<void(bool Switched)> Done)
     Direct->TimeOut = Settings.Direct->TimeOut;
     DetailsToDirect(Login, *Direct);
     Settings.Direct = Direct;
-    FRequests.Switch(std::move(Settings), [this, Direct, Done = std::move(Done)](TListingResult& Result) {
+    FRequests.Switch(std::move(Settings), [this, Login, Done = std::move(Done)](TListingResult& Result) {
         const bool Switched = Result.Outcome == TRequestOutcome::Listed;
         if (Switched) {
-            TMySQLDirectConnect& Own = *FConnection.ServerOption()->DirectConnection();
-            Own.Assign(Direct.get());
-            Own.TimeOut = Direct->TimeOut;
+            // The component's settings become those the login went with.
+            DetailsToDirect(Login, *FConnection.ServerOption()->DirectConnection());
             FPrefill = nullptr;
-            FServerVersion = Result.ServerVersion;
-            FLoggedIn = true;
-            FLastAttemptFailed = false;
-            if (LoggedIn)
-                LoggedIn();
+            LoginSucceeded(Result);
         }
         if (Done)
             Done(Switched);

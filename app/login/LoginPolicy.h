@@ -60,6 +60,7 @@ private:
 
     void Send(TListingRequest Request, TWindowRequests::TFinished Done, bool Answered);
     void Ended(TListingRequest& Request, TWindowRequests::TFinished& Done, bool Answered, TListingResult& Result);
+    void LoginSucceeded(const TListingResult& Result);
     void AskSoon();
     bool AskAndSendAgain();
     bool Ask();
