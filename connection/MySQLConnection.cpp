@@ -41,8 +41,7 @@ void TMySQLConnection::AdoptCandidate()
     // Those whose sessions are closed go now; their threads are idle.
     std::erase_if(FRetired, [](const std::unique_ptr<TRequestRunner>& Runner) { return Runner->SessionEnded(); });
     if (FRunner) {
-        FRunner->Cancel();
-        FRunner->EndSession();
+        FRunner->EndSession(); // cancels what it still runs first
         FRetired.push_back(std::move(FRunner));
     }
     FRunner = std::move(FCandidate);

@@ -116,7 +116,7 @@ QWidget* NewPane(QSplitter& Splitter)
 TWindowLayout::TWindowLayout(TForm& Form, std::array<TListBox*, 3> Lists, std::array<TButton*, 3> ListButtons,
                              TTreeView& Tree, TButton& Build)
     : FForm(Form), FLists(Lists), FListButtons(ListButtons), FTree(Tree), FBuild(Build),
-      FClient(Lists[0]->Widget()->parentWidget() ? Lists[0]->Widget()->parentWidget() : Form.Widget()),
+      FClient(Form.ClientArea()),
       FStoredOuter(Form.Width(), Form.Height()), FFill(new QAction(QStringLiteral("&Fill the Window"), this))
 {
     for (TControl* Control : std::initializer_list<TControl*>{Lists[0], Lists[1], Lists[2], ListButtons[0],
@@ -150,8 +150,7 @@ TWindowLayout::TWindowLayout(TForm& Form, std::array<TListBox*, 3> Lists, std::a
         Remember();
     });
     FClient->installEventFilter(this);
-    if (FClient != Form.Widget())
-        Form.Widget()->installEventFilter(this);
+    Form.Widget()->installEventFilter(this);
 }
 
 TWindowLayout::~TWindowLayout()
