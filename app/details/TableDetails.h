@@ -49,6 +49,8 @@ public:
     // Every table of a database node is in the tree; the tree is cleared.
     void TablesFilled(const TTreeNode& Database);
     void TreeCleared();
+    // The window shows another server: what is known of the last one's keys goes.
+    void ServerChanged() { FKeys.clear(); }
 
     // What a table shows, in the list (by item) or the tree (a table node).
     QVariant ListData(int Index, int Role) const;

@@ -133,6 +133,7 @@ void TForm1::ClearForAnotherServer()
     FFieldsTable.clear();
     ClearTree();
     FDetails->TablesCleared({});
+    FDetails->ServerChanged();
     if (FFind)
         FFind->ClearResults();
 }
