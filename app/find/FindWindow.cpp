@@ -1,14 +1,12 @@
 #include "app/find/FindWindow.h"
 
+#include "platform/FreeLater.h"
 #include "platform/controls/DisplayText.h"
 #include "platform/controls/NameFilter.h"
 #include "platform/controls/WindowAccessible.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <iterator>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include <QCheckBox>
@@ -53,54 +51,6 @@ std::function<bool(std::string_view)> ExactMatch(const String& Text)
 // Rows taken at once that are moved onto the last block rather than kept as a block.
 constexpr std::size_t kSmallBlock = 1024;
 
-// Frees the blocks it is handed on a thread of its own, in the order they come; its end waits
-// for what it still holds to be freed.
-class TFoundModel::TDropper {
-public:
-    TDropper() : FThread([this] { Run(); }) {}
-    ~TDropper()
-    {
-        {
-            std::lock_guard Lock(FLock);
-            FEnding = true;
-        }
-        FWake.notify_one();
-        FThread.join();
-    }
-
-    void Drop(std::vector<TFoundBatch>&& Blocks)
-    {
-        {
-            std::lock_guard Lock(FLock);
-            std::move(Blocks.begin(), Blocks.end(), std::back_inserter(FBlocks));
-        }
-        Blocks.clear();
-        FWake.notify_one();
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock Lock(FLock);
-        for (;;) {
-            FWake.wait(Lock, [this] { return FEnding || !FBlocks.empty(); });
-            if (FBlocks.empty())
-                return;
-            std::vector<TFoundBatch> Freed;
-            Freed.swap(FBlocks);
-            Lock.unlock();
-            Freed.clear();
-            Lock.lock();
-        }
-    }
-
-    std::mutex FLock;
-    std::condition_variable FWake;
-    std::vector<TFoundBatch> FBlocks;
-    bool FEnding = false;
-    std::thread FThread; // last: it starts once the rest is made
-};
-
 TFoundModel::TFoundModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
 TFoundModel::~TFoundModel() = default;
@@ -108,11 +58,7 @@ TFoundModel::~TFoundModel() = default;
 void TFoundModel::Clear()
 {
     beginResetModel();
-    if (!FBlocks.empty()) {
-        if (!FDropper)
-            FDropper = std::make_unique<TDropper>();
-        FDropper->Drop(std::move(FBlocks)); // leaves FBlocks empty
-    }
+    FreeLater(FBlocks, FCount); // leaves FBlocks empty
     FStarts.clear();
     FCount = 0;
     FShown = 0;

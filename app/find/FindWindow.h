@@ -49,14 +49,12 @@ public:
     static constexpr int kPage = 512;
 
 private:
-    class TDropper;
     void Show(int Rows);
 
     std::vector<TFoundBatch> FBlocks; // the rows, in the blocks they came in
     std::vector<std::size_t> FStarts; // the index of each block's first row
     std::size_t FCount = 0;
     int FShown = 0; // the first FShown rows are the view's
-    std::unique_ptr<TDropper> FDropper; // frees what a clear takes away; made at its first
 };
 
 class TFindWindow : public QWidget {
