@@ -85,8 +85,11 @@ bool TSession::Open(const TLoginSettings& Settings)
             return Refuse(NotLoadedReason(File));
     }
     // The library connects to the server named, or to the tunnel's end; what
-    // the login may send is judged by the settings the person gave.
-    TEndpoint To{.Host = Direct.Host, .Port = Direct.Port, .Socket = Direct.Socket};
+    // the login may send is judged by the settings the person gave. A socket
+    // file is where the local socket host is reached, never another host.
+    TEndpoint To{.Host = Direct.Host,
+                 .Port = Direct.Port,
+                 .Socket = IsLocalSocketHost(Direct.Host) ? Direct.Socket : String()};
     if (!Direct.SshHost.empty() && !OpenTunnel(Settings, To))
         return false;
     // The embedded mode loads nothing and logs in through whatever client

@@ -336,6 +336,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "\u201CVerify server\u201D. The password was not sent."}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A socket file left in the settings is not where a login to a host over the network goes:
+// the greeting that encryption "Required" judges is the named host's.
+TEST(HostileServerEncryption, ALoginToAHostIgnoresASocketFileLeftInTheSettings)
+{
+    THostileServer Server("baseline");
+    auto C = NewConnection(Server.Port());
+    TMySQLDirectConnect& Direct = *C->ServerOption()->DirectConnection();
+    ASSERT_FALSE(IsLocalSocketHost(Direct.Host)) << Direct.Host;
+    Direct.Encryption = meRequired;
+    Direct.Socket = "/no-such-folder/mysqld.sock";
+    EXPECT_FALSE(C->Connect());
+    EXPECT_NE(C->ConnectError().find(kOffersNone), std::string::npos) << C->ConnectError();
+}
+
 // A server that asks for a file of the client's machine in answer to a statement: the login
 // never offers local files, and none comes back.
 TEST(HostileServerLocalFile, IsNeitherOfferedNorSent)
